@@ -1,0 +1,56 @@
+// The drawing-file record: one command per line in fixed columns.
+//
+//            1111111111222222222233333333334444444444555555555566
+//   1234567890123456789012345678901234567890123456789012345678901
+//   CCCCiiii iii iii ii rrrrrrrrr rrrrrrrrr rrrrrrrrrcrrrrrrrrr
+//   code i1   i2  i3 i4 r1        r2        r3     col r4
+//
+// A record line has at least 61 characters before its newline; the
+// blank positions between fields and those after r4 are not read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace plix {
+
+struct Field {
+    int offset;  // from 0
+    int width;
+};
+
+constexpr Field FIELD_CODE{0, 4};
+constexpr Field FIELD_I1{4, 4};
+constexpr Field FIELD_I2{9, 3};
+constexpr Field FIELD_I3{13, 3};
+constexpr Field FIELD_I4{17, 2};
+constexpr Field FIELD_R1{20, 9};
+constexpr Field FIELD_R2{30, 9};
+constexpr Field FIELD_R3{40, 9};
+constexpr Field FIELD_COL{49, 1};  // directly after r3, with no separator
+constexpr Field FIELD_R4{50, 9};   // directly after col
+
+constexpr int RECORD_MIN_LENGTH = 61;  // characters before the newline
+
+struct DrawingRecord {
+    char code[4];
+    std::int32_t i1, i2, i3, i4;
+    double r1, r2, r3, r4;
+    char col;
+};
+
+enum class Command { none, B, G, PX, PR, LI, J, CL, CZ, RA, RS, F };
+
+// Field decoders: `text` starts at the field, `width` is its width. A NUL
+// ends the field's text early; whatever does not continue the number is
+// ignored, and a field without digits reads as 0.
+std::int32_t field_int(std::string_view text, int width);
+double field_real(std::string_view text, int width);
+
+// `line` holds at least RECORD_MIN_LENGTH characters.
+DrawingRecord decode_record(std::string_view line);
+
+// The command a record's code selects, or Command::none.
+Command command_of(const DrawingRecord& rec);
+
+}  // namespace plix

@@ -1,0 +1,166 @@
+#include "driver/run.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "figures/figures.hpp"
+#include "raster/bmp.hpp"
+
+namespace plix {
+
+namespace {
+
+constexpr char CTRL_Z = 26;       // ends the input, as text mode has always done
+constexpr std::size_t KEPT = 78;  // nothing from this position on is ever decoded
+
+std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
+    if (!in.file) {
+        std::size_t n = std::min(cap, in.text.size() - in.pos);
+        std::memcpy(block, in.text.data() + in.pos, n);
+        in.pos += n;
+        return n;
+    }
+    std::size_t n = std::fread(block, 1, cap, in.file);
+    if (n < cap && std::ferror(in.file)) in.error = errno ? errno : EIO;
+    return n;
+}
+
+std::string printable_code(const DrawingRecord& rec) {
+    std::string shown;
+    for (char c : rec.code) {
+        if (c >= ' ' && c <= '~') {
+            shown += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            shown += hex;
+        }
+    }
+    return shown;
+}
+
+void run_command(const DrawingRecord& rec, DrawState& st, Console& con) {
+    switch (command_of(rec)) {
+        case Command::B: return handle_b(rec, st, con);
+        case Command::G: return handle_g(rec, st, con);
+        case Command::PX: return handle_px(rec, st, con);
+        case Command::PR: return handle_pr(rec, st, con);
+        case Command::LI: return handle_li(rec, st, con);
+        case Command::J: return handle_j(rec, st, con);
+        case Command::CL: return handle_cl(rec, st, con);
+        case Command::CZ: return handle_cz(rec, st, con);
+        case Command::RA: return handle_ra(rec, st, con);
+        case Command::RS: return handle_rs(rec, st, con);
+        case Command::F: return handle_f(rec, st, con);
+        case Command::none:
+            con_warn(con, "record ignored: no command has the code \"" + printable_code(rec) + "\"");
+            return;
+    }
+}
+
+void print_echo(Console& con, const DrawingRecord& rec) {
+    con_print(con, " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n",
+              rec.code[0], rec.code[1], rec.code[2], rec.code[3], rec.i1, rec.i2, rec.i3, rec.i4,
+              rec.r1, rec.r2, rec.r3, rec.r4, rec.col);
+}
+
+// A complete line: runs it when it is a record. Returns false at a stop line.
+bool end_line(std::string_view line, std::size_t length, DrawState& st, Console& con) {
+    if (line[0] == '.') return false;
+    if (length > RECORD_MIN_LENGTH) {
+        DrawingRecord rec = decode_record(line);
+        print_echo(con, rec);
+        run_command(rec, st, con);
+    }
+    return true;
+}
+
+bool is_same_file(const std::string& name, const struct stat& drawing) {
+    struct stat target;
+    return ::stat(name.c_str(), &target) == 0 && target.st_dev == drawing.st_dev &&
+           target.st_ino == drawing.st_ino;
+}
+
+// The four size lines, then the file; WRITE ERR when it cannot be written.
+bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& drawing,
+                  Console& con) {
+    con_print(con, "  szx=%d       \n", c.DX);
+    con_print(con, "  szy=%d       \n", c.DY);
+    con_print(con, "  XPIX=%d      \n", c.XPIX);
+    con_print(con, "  YPIX=%d      \n", c.YPIX);
+    bool ok = false;
+    if (is_same_file(name1, drawing)) {
+        con_error(con, "bitmap not written: " + name1 + " is the drawing file itself");
+    } else if (bmp_write(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, name1)) {
+        ok = true;
+    } else {
+        con_error(con, "bitmap not written to " + name1 + ": " + std::strerror(errno));
+    }
+    if (!ok) con_print(con, "--- filename:%s WRITE ERR ---\n", name1.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool read_drawing(TextInput& in, DrawState& st, Console& con) {
+    char block[1 << 16];
+    std::string line;  // the line's first KEPT characters
+    std::size_t length = 0;
+    long line_no = 1;
+    line.reserve(KEPT);
+    for (;;) {
+        std::size_t n = input_read(in, block, sizeof block);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            char c = block[i];
+            if (c == '\r') continue;
+            if (c == CTRL_Z) return true;
+            ++length;
+            if (line.size() < KEPT) line += c;
+            if (c != '\n') continue;
+            con.line = line_no++;
+            if (!end_line(line, length, st, con)) return true;
+            line.clear();
+            length = 0;
+        }
+    }
+    if (in.error) con.line = line_no;
+    return in.error == 0;
+}
+
+std::string output_name(const std::string& path) {
+    std::string name = path.substr(0, path.find('.')) + ".bmp";
+    return name == path ? path + ".bmp" : name;
+}
+
+int run_file(const char* path, std::ostream& out, std::ostream& err) {
+    Console con{out, err, path ? path : "(null)", 0, {}};
+    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    if (!file) {
+        con_print(con, "--- filename:%s OPEN ERR ---", con.path.c_str());
+        con_flush(con);
+        return 1;
+    }
+    struct stat drawing {};
+    ::fstat(fileno(file), &drawing);
+    DrawState st = new_draw_state();
+    TextInput in;
+    in.file = file;
+    bool read_ok = read_drawing(in, st, con);
+    if (!read_ok)
+        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
+                           "; the rest of the file is ignored");
+    std::string name1 = output_name(con.path);
+    con_print(con, "  name1=%s \n", name1.c_str());
+    std::fclose(file);
+    con.line = 0;
+    bool write_ok = st.stage != 2 || write_bitmap(st.canvas, name1, drawing, con);
+    st.canvas = Canvas{};
+    con_print(con, "  -----  END  ------- \n");
+    con_flush(con);
+    return read_ok && write_ok ? 0 : 1;
+}
+
+}  // namespace plix

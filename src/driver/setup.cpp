@@ -1,0 +1,145 @@
+// Set-up commands: resolution, origin, points and frame.
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "driver/state.hpp"
+#include "raster/exact.hpp"
+
+namespace plix {
+
+namespace {
+
+constexpr double MM_PER_INCH = 25.4;
+constexpr float FRAME_MARGIN_MM = 4;  // added to the paper width and height
+constexpr std::int64_t ROW_ALIGN_PIXELS = 32;
+
+bool in_table(std::int32_t n) { return n >= 0 && n < POINT_COUNT; }
+
+// The point a PX or PR record defines, or nullptr with a warning.
+Point* point_to_define(DrawState& st, Console& con, const char* command, std::int32_t n) {
+    if (in_table(n)) return &st.points.p[n];
+    con_warn(con, std::string(command) + " ignored: point number " + std::to_string(n) +
+                      " outside 0 to 999");
+    return nullptr;
+}
+
+// A non-negative reference moves the point by the reference point, which is
+// read after the point itself is stored: a point can be its own reference.
+void add_reference(DrawState& st, Console& con, Point& p, std::int32_t ref) {
+    if (ref < 0) return;
+    const Point* r = point_at(st, con, ref);
+    if (!r) return;
+    p.x = static_cast<long double>(p.x) + r->x;
+    p.y = static_cast<long double>(p.y) + r->y;
+}
+
+struct Frame {
+    float ppx, ppy;  // paper size in millimetres, held as floats
+    double rate;
+    std::int64_t XPIX, YPIX, DX, DY;
+};
+
+Frame frame_of(std::int32_t dpi, double r1, double r2) {
+    Frame f;
+    f.rate = static_cast<long double>(dpi) / MM_PER_INCH;
+    f.ppx = static_cast<float>(r1);
+    f.ppy = static_cast<float>(r2);
+    f.YPIX = trunc_i32((static_cast<long double>(f.ppy) + FRAME_MARGIN_MM) * f.rate);
+    std::int64_t u = trunc_i32((static_cast<long double>(f.ppx) + FRAME_MARGIN_MM) * f.rate);
+    f.XPIX = (u + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
+    f.DX = f.XPIX / 8;
+    f.DY = f.YPIX;
+    return f;
+}
+
+// Why a frame's canvas cannot be made, or nullptr when it can.
+const char* frame_refusal(const Frame& f) {
+    constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+    if (f.XPIX < 0 || f.YPIX < 0) return "canvas size is negative";
+    if (f.XPIX > most || f.DX * f.DY > most) return "canvas has more than 2^31-1 bytes";
+    return nullptr;
+}
+
+}  // namespace
+
+DrawState new_draw_state() {
+    DrawState st;
+    st.points.p[0].defined = true;
+    return st;
+}
+
+const Point* point_at(const DrawState& st, Console& con, std::int32_t n) {
+    if (!in_table(n)) {
+        con_warn(con, "point number " + std::to_string(n) + " outside 0 to 999");
+        return nullptr;
+    }
+    const Point& p = st.points.p[n];
+    if (!p.defined) con_warn(con, "point " + std::to_string(n) + " is not defined; (0, 0) used");
+    return &p;
+}
+
+void handle_b(const DrawingRecord& rec, DrawState& st, Console&) {
+    st.dpi = rec.i1;
+    st.stage = 1;
+}
+
+void handle_g(const DrawingRecord& rec, DrawState& st, Console&) {
+    Point& origin = st.points.p[0];
+    origin.x = rec.r1;
+    origin.y = rec.r2;
+}
+
+void handle_px(const DrawingRecord& rec, DrawState& st, Console& con) {
+    Point* p = point_to_define(st, con, "PX", rec.i1);
+    if (!p) return;
+    *p = Point{rec.r1, rec.r2, true};
+    add_reference(st, con, *p, rec.i2);
+    con_print(con, "  PX=%f, PY=%f \n", p->x, p->y);
+}
+
+void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
+    Point* p = point_to_define(st, con, "PR", rec.i1);
+    if (!p) return;
+    long double angle = radians(rec.r2);
+    double x = cosl(angle) * rec.r1;
+    double y = sinl(angle) * rec.r1;
+    *p = Point{x, y, true};
+    add_reference(st, con, *p, rec.i2);
+    con_print(con, "  PXr=%f, PYr=%f \n", p->x, p->y);
+}
+
+void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (st.stage != 1) {
+        con_warn(con, st.stage == 0 ? "F ignored: no resolution (B) before it"
+                                    : "F ignored: the canvas already exists; a B must come first");
+        return;
+    }
+    Frame f = frame_of(st.dpi, rec.r1, rec.r2);
+    con_print(con, " ppx=%f ppy=%f rate=%f  XPIX=%lld YPIX=%lld DX=%lld DY=%lld \n",
+              static_cast<double>(f.ppx), static_cast<double>(f.ppy), f.rate,
+              static_cast<long long>(f.XPIX), static_cast<long long>(f.YPIX),
+              static_cast<long long>(f.DX), static_cast<long long>(f.DY));
+    if (const char* why = frame_refusal(f)) {
+        con_warn(con, std::string("F ignored: ") + why);
+        return;
+    }
+    Canvas made;
+    try {
+        made.bytes.assign(static_cast<std::size_t>(f.DX * f.DY), 0xFF);
+    } catch (const std::bad_alloc&) {
+        con_warn(con, "F ignored: no memory for the canvas");
+        return;
+    }
+    made.made = true;
+    made.XPIX = static_cast<std::int32_t>(f.XPIX);
+    made.YPIX = static_cast<std::int32_t>(f.YPIX);
+    made.DX = static_cast<std::int32_t>(f.DX);
+    made.DY = static_cast<std::int32_t>(f.DY);
+    st.canvas = std::move(made);  // the old canvas goes only once the new one exists
+    st.rate = f.rate;
+    st.stage = 2;
+}
+
+}  // namespace plix

@@ -1,0 +1,52 @@
+// The state of one run: set-up stage, resolution, scale, canvas and points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/console.hpp"
+#include "driver/record.hpp"
+
+namespace plix {
+
+constexpr int POINT_COUNT = 1000;
+
+struct Point {
+    double x = 0;  // millimetres
+    double y = 0;
+    bool defined = false;
+};
+
+struct PointTable {
+    Point p[POINT_COUNT];
+};
+
+struct Canvas {
+    std::vector<std::uint8_t> bytes;  // DY rows of DX bytes, all 0xFF when made
+    bool made = false;                // a frame has created it
+    std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
+};
+
+struct DrawState {
+    std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
+    std::int32_t dpi = 0;
+    double rate = 0;         // pixels per millimetre
+    Canvas canvas;
+    PointTable points;
+};
+
+// A fresh state: stage 0, point 0 defined at the origin.
+DrawState new_draw_state();
+
+// The point a record names, or nullptr (with a warning) when the number lies
+// outside the table. A point never defined reads as (0, 0), with a warning.
+const Point* point_at(const DrawState& st, Console& con, std::int32_t n);
+
+// Set-up commands.
+void handle_b(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_g(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_px(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_f(const DrawingRecord& rec, DrawState& st, Console& con);
+
+}  // namespace plix

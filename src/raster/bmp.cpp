@@ -1,0 +1,140 @@
+#include "raster/bmp.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace plix {
+
+namespace {
+
+// Where the bytes go: a file descriptor, or a vector in memory. One emitter
+// serves both, so the file and the bytes tests see are the same.
+struct ByteSink {
+    int fd = -1;
+    std::vector<std::uint8_t>* memory = nullptr;
+};
+
+bool sink_write(ByteSink& sink, const std::uint8_t* data, std::size_t size) {
+    if (sink.memory) {
+        sink.memory->insert(sink.memory->end(), data, data + size);
+        return true;
+    }
+    while (size > 0) {
+        ssize_t n = ::write(sink.fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Image size in bytes. Formed in 64 bits: a 32-bit product of the pixel
+// counts overflows for canvases above 256 MiB.
+std::int64_t image_size(std::int32_t XPIX, std::int32_t YPIX) {
+    return std::int64_t{XPIX} * YPIX / 8;
+}
+
+// The header, rows and all; a row position beyond the canvas buffer is
+// skipped. Rows that lie back to back in the buffer go out in one write.
+bool bmp_emit(ByteSink& sink, const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+              std::int32_t XPIX, std::int32_t YPIX) {
+    auto header = bmp_header(XPIX, YPIX);
+    if (!sink_write(sink, header.data(), header.size())) return false;
+    std::int64_t row_bytes = XPIX / 8;
+    std::int64_t total = std::int64_t{szx} * szy;
+    if (row_bytes <= 0 || YPIX <= 0) return true;
+    if (row_bytes == szx) {
+        std::int64_t n = std::min(total, row_bytes * YPIX);
+        return n <= 0 || sink_write(sink, canvas, static_cast<std::size_t>(n));
+    }
+    for (std::int64_t i = 0; i < YPIX; ++i) {
+        std::int64_t start = i * szx;
+        std::int64_t n = std::min(row_bytes, total - start);
+        if (n <= 0) break;
+        if (!sink_write(sink, canvas + start, static_cast<std::size_t>(n))) return false;
+    }
+    return true;
+}
+
+// Permissions a file created with fopen(..., "wb") would get.
+mode_t new_file_mode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+bool write_and_sync(int fd, const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+                    std::int32_t XPIX, std::int32_t YPIX) {
+    ByteSink sink;
+    sink.fd = fd;
+    return bmp_emit(sink, canvas, szx, szy, XPIX, YPIX) && ::fchmod(fd, new_file_mode()) == 0 &&
+           ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, BMP_HEADER_SIZE> bmp_header(std::int32_t XPIX, std::int32_t YPIX) {
+    std::uint32_t S = static_cast<std::uint32_t>(image_size(XPIX, YPIX));
+    struct Field {
+        int size;
+        std::uint32_t value;
+    };
+    const Field fields[] = {
+        {2, 0x4D42},                     // signature "BM"
+        {4, S + BMP_HEADER_SIZE},        // file size
+        {2, 0},           {2, 0},        // reserved
+        {4, BMP_HEADER_SIZE},            // offset of the pixel data
+        {4, 40},                         // information header size
+        {4, static_cast<std::uint32_t>(XPIX)},
+        {4, static_cast<std::uint32_t>(YPIX)},  // positive: bottom row first
+        {2, 1},                          // colour planes
+        {2, 1},                          // bits per pixel
+        {4, 0},                          // no compression
+        {4, S},                          // image size
+        {4, 0},           {4, 0},        // pixels per metre, unset
+        {4, 0},           {4, 0},        // palette colours used, important
+        {4, 0x00000000},                 // palette 0: black
+        {4, 0x00FFFFFF},                 // palette 1: white
+    };
+    std::array<std::uint8_t, BMP_HEADER_SIZE> out{};
+    std::size_t at = 0;
+    for (const Field& f : fields)
+        for (int b = 0; b < f.size; ++b) out[at++] = static_cast<std::uint8_t>(f.value >> (8 * b));
+    return out;
+}
+
+std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx,
+                                    std::int32_t szy, std::int32_t XPIX, std::int32_t YPIX) {
+    std::vector<std::uint8_t> out;
+    ByteSink sink;
+    sink.memory = &out;
+    bmp_emit(sink, canvas, szx, szy, XPIX, YPIX);
+    return out;
+}
+
+bool bmp_write(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+               std::int32_t XPIX, std::int32_t YPIX, const std::string& name1) {
+    std::string temp = name1 + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = write_and_sync(fd, canvas, szx, szy, XPIX, YPIX);
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), name1.c_str()) == 0;
+    if (!ok) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+    }
+    return ok;
+}
+
+}  // namespace plix

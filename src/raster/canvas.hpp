@@ -1,0 +1,22 @@
+// The 1-bit canvas and its pixel operations.
+//
+// A canvas is DY rows of DX bytes, row 0 at the bottom of the picture; the
+// most significant bit of a byte is its leftmost pixel; 1 is white, 0 black.
+// Every operation skips pixels outside the canvas, so callers never clip.
+#pragma once
+
+#include <cstdint>
+
+namespace plix {
+
+void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
+                 std::int32_t y);
+void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
+                 std::int32_t y);
+
+// A black line one pixel wide from (x0, y0) to (x1, y1), both ends included,
+// by a fixed-step DDA. Equal ends draw nothing.
+void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+               std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+}  // namespace plix

@@ -1,0 +1,45 @@
+// The numeric rules every pixel depends on, in one place.
+//
+// Every real expression is evaluated with a 64-bit significand and rounded
+// only where it is stored into a float or a double. On x86-64 that width is
+// long double (x87); g++ evaluates float and double expressions at their own
+// width, so intermediates must be written as long double explicitly.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace plix {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "pixel positions need a 64-bit significand for intermediates");
+
+constexpr double PI = 3.141592653589793;
+constexpr double DEG_PER_RAD = 57.29577951308232;  // 180/pi as a double
+
+// Truncation toward zero into a signed 32-bit integer, defined for every
+// input: NaN and values outside the range give INT32_MIN (what the x87
+// conversion gives), which lies off every canvas.
+inline std::int32_t trunc_i32(long double v) {
+    if (v > -2147483649.0L && v < 2147483648.0L) return static_cast<std::int32_t>(v);
+    return std::numeric_limits<std::int32_t>::min();
+}
+
+// Pixel position of a millimetre value: the product is truncated unrounded.
+inline std::int32_t mm_to_pixel(long double mm, double rate) {
+    return trunc_i32(mm * rate);
+}
+
+// Half-width of a stroke from a record's width field; an even width draws one
+// pixel narrower.
+inline std::int32_t half_width(std::int32_t i4) {
+    std::int64_t half = (static_cast<std::int64_t>(i4) - 1) / 2;
+    return half < 0 ? 0 : static_cast<std::int32_t>(half);
+}
+
+// Degrees to radians: the quotient is held as a double before cos or sin.
+inline double radians(double degrees) {
+    return static_cast<long double>(degrees) / DEG_PER_RAD;
+}
+
+}  // namespace plix

@@ -1,0 +1,89 @@
+#include "harness.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/run.hpp"
+
+namespace plix::test {
+
+RunOutput run_text(std::string_view text, const std::string& path) {
+    RunOutput r;
+    std::ostringstream out, err;
+    Console con{out, err, path, 0, {}};
+    r.st = new_draw_state();
+    TextInput in;
+    in.text = text;
+    r.read_ok = read_drawing(in, r.st, con);
+    con_flush(con);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1, double r2,
+                double r3, char col, double r4) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%-4.4s%4d %3d %3d %2d %9.3f %9.3f %9.3f%c%9.3f  \n", code,
+                  i1, i2, i3, i4, r1, r2, r3, col, r4);
+    return line;
+}
+
+std::string rate10() { return rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, 100, 50); }
+
+std::vector<std::uint8_t> white(int DX, int DY) {
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(DX) * DY, 0xFF);
+}
+
+bool is_black(const std::vector<std::uint8_t>& canvas, int DX, int x, int y) {
+    return !(canvas[static_cast<std::size_t>(y) * DX + x / 8] & (0x80 >> (x % 8)));
+}
+
+Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY) {
+    Pixels found;
+    for (int y = 0; y < DY; ++y)
+        for (int x = 0; x < 8 * DX; ++x)
+            if (is_black(canvas, DX, x, y)) found.emplace_back(x, y);
+    return found;
+}
+
+Pixels rect(int x0, int x1, int y0, int y1) {
+    Pixels p;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) p.emplace_back(x, y);
+    return p;
+}
+
+std::string temp_dir() {
+    // A plain array outlives every static string, so the exit hook may read it.
+    static char dir[] = "/tmp/plix-test-XXXXXX";
+    static const bool made = [] {
+        if (!::mkdtemp(dir)) return false;
+        std::atexit([] { std::filesystem::remove_all(dir); });
+        return true;
+    }();
+    return made ? dir : "";
+}
+
+void write_file(const std::string& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace plix::test

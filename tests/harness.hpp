@@ -1,0 +1,50 @@
+// Shared helpers: run a drawing in memory, build record lines, read pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/state.hpp"
+
+namespace plix::test {
+
+struct RunOutput {
+    std::string out;  // standard output
+    std::string err;  // diagnostics
+    DrawState st;
+    bool read_ok = true;
+};
+
+// Runs a drawing text through the reader and the handlers, without files.
+RunOutput run_text(std::string_view text, const std::string& path = "test.txt");
+
+// One record line of exactly 61 characters, every field in its columns.
+std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1 = 0, double r2 = 0,
+                double r3 = 0, char col = ' ', double r4 = 0);
+
+// "B 254" and "F 100 x 50": rate 10 on a 1056 x 540 canvas.
+std::string rate10();
+
+using Pixels = std::vector<std::pair<int, int>>;
+
+// A white canvas of DX bytes by DY rows.
+std::vector<std::uint8_t> white(int DX, int DY);
+
+bool is_black(const std::vector<std::uint8_t>& canvas, int DX, int x, int y);
+
+// Every black pixel, ordered by row and then column.
+Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY);
+
+// The pixels of the rectangle, ordered as black_pixels orders them.
+Pixels rect(int x0, int x1, int y0, int y1);
+
+// Files for tests that need them, removed with their directory at exit.
+std::string temp_dir();
+void write_file(const std::string& path, std::string_view content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace plix::test

@@ -1,0 +1,164 @@
+// Whole runs on files: names, the bitmap beside the drawing, exit status,
+// and what is never lost.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "driver/run.hpp"
+#include "harness.hpp"
+#include "raster/bmp.hpp"
+
+namespace plix {
+namespace {
+
+using test::file_exists;
+using test::rate10;
+using test::read_file;
+using test::rec;
+using test::temp_dir;
+using test::write_file;
+
+struct FileRun {
+    int status;
+    std::string out, err;
+};
+
+FileRun run(const std::string& path) {
+    std::ostringstream out, err;
+    int status = run_file(path.c_str(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+const std::string END = "  -----  END  ------- \n";
+const std::string SIZES_100x50 =
+    "  szx=132       \n  szy=540       \n  XPIX=1056      \n  YPIX=540      \n";
+
+std::string fresh_dir(const char* name) {
+    std::string dir = temp_dir() + "/" + name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OutputName, UpToTheFirstFullStopThenBmp) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"dial.txt", "dial.bmp"},
+        {"a.b.txt", "a.bmp"},
+        {"dir.v2/dial.txt", "dir.bmp"},
+        {"drawing", "drawing.bmp"},  // the drawing itself must not be replaced
+        {"x.bmp", "x.bmp.bmp"},
+        {"a/very/long/path/to/a/drawing/file.txt", "a/very/long/path/to/a/drawing/file.bmp"},
+    };
+    for (auto c : cases) EXPECT_EQ(output_name(c.path), c.name) << c.path;
+}
+
+TEST(WholeRun, WhiteBitmapBesideTheDrawing) {
+    std::string dir = fresh_dir("white");
+    write_file(dir + "/dial.txt", rate10());
+    FileRun r = run(dir + "/dial.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " B    i1=254 i2=0 i3=0 i4=0 r1=  0.000 r2=  0.000 r3=  0.000 r4=  0.000 col=  \n"
+                     " F    i1=0 i2=0 i3=0 i4=0 r1=100.000 r2= 50.000 r3=  0.000 r4=  0.000 col=  \n"
+                     " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n"
+                     "  name1=" + dir + "/dial.bmp \n" + SIZES_100x50 + END);
+    std::string bmp = read_file(dir + "/dial.bmp");
+    ASSERT_EQ(bmp.size(), 62u + 71280u);
+    auto header = bmp_header(1056, 540);
+    EXPECT_EQ(bmp.compare(0, 62, std::string(header.begin(), header.end())), 0);
+    EXPECT_EQ(bmp.find_first_not_of('\xFF', 62), std::string::npos);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"dial.bmp", "dial.txt"}));
+}
+
+TEST(WholeRun, WithoutAFrameNoBitmapIsWritten) {
+    std::string dir = fresh_dir("noframe");
+    for (const char* name : {"empty", "b_only", "b_f_b"}) {
+        std::string text = std::string(name) == "empty"    ? ""
+                           : std::string(name) == "b_only" ? rec("B", 254, 0, 0, 0)
+                                                           : rate10() + rec("B", 300, 0, 0, 0);
+        std::string path = dir + "/" + name + ".txt";
+        write_file(path, text);
+        FileRun r = run(path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(r.out.find("  name1=")), "  name1=" + dir + "/" + name + ".bmp \n" + END);
+        EXPECT_FALSE(file_exists(dir + "/" + name + ".bmp")) << name;
+    }
+}
+
+TEST(WholeRun, MissingFileFailsWithTheOpenMessage) {
+    FileRun r = run(temp_dir() + "/none.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "--- filename:" + temp_dir() + "/none.txt OPEN ERR ---");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_file(nullptr, out, err), 1);
+    EXPECT_EQ(out.str(), "--- filename:(null) OPEN ERR ---");
+}
+
+TEST(WholeRun, DrawingWithoutFullStopGetsBmpAppended) {
+    std::string dir = fresh_dir("nostop");
+    for (const char* name : {"drawing", "x.bmp"}) {
+        std::string path = dir + "/" + name;
+        write_file(path, rate10());
+        FileRun r = run(path);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("  name1=" + path + ".bmp \n"), std::string::npos) << r.out;
+        EXPECT_EQ(read_file(path), rate10());
+        EXPECT_EQ(read_file(path + ".bmp").size(), 62u + 71280u);
+    }
+}
+
+TEST(WholeRun, UnwritableBitmapReportsAndLeavesNoPartialFile) {
+    std::string dir = fresh_dir("unwritable");
+    write_file(dir + "/d.txt", rate10());
+    std::filesystem::create_directory(dir + "/d.bmp");  // in the way of the bitmap
+    write_file(dir + "/d.bmp/kept", "old");
+    FileRun r = run(dir + "/d.txt");
+    EXPECT_EQ(r.status, 1);
+    std::string tail = "  name1=" + dir + "/d.bmp \n" + SIZES_100x50 + "--- filename:" + dir +
+                       "/d.bmp WRITE ERR ---\n" + END;
+    EXPECT_EQ(r.out.substr(r.out.find("  name1=")), tail);
+    EXPECT_NE(r.err.find("bitmap not written"), std::string::npos) << r.err;
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"d.bmp", "d.txt"}));
+    EXPECT_EQ(read_file(dir + "/d.bmp/kept"), "old");
+}
+
+TEST(WholeRun, BitmapNameThatIsTheDrawingItselfIsRefused) {
+    std::string dir = fresh_dir("alias");
+    write_file(dir + "/real.bmp", rate10());
+    std::filesystem::create_symlink("real.bmp", dir + "/real.txt");
+    FileRun r = run(dir + "/real.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("WRITE ERR"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/real.bmp"), rate10());
+}
+
+TEST(WholeRun, OlderBitmapIsReplacedWhole) {
+    std::string dir = fresh_dir("older");
+    write_file(dir + "/d.bmp", std::string(100000, 'x'));
+    write_file(dir + "/d.txt", rate10());
+    EXPECT_EQ(run(dir + "/d.txt").status, 0);
+    EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"d.bmp", "d.txt"}));
+}
+
+TEST(WholeRun, ReadErrorEndsTheInputAndFails) {
+    std::string dir = fresh_dir("adir");  // opens, but cannot be read as text
+    FileRun r = run(dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("read failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "  name1=" + dir + ".bmp \n" + END);
+}
+
+}  // namespace
+}  // namespace plix
