@@ -14,16 +14,31 @@ namespace plix::test {
 
 RunOutput run_text(std::string_view text, const std::string& path) {
     RunOutput r;
-    std::ostringstream out, err;
-    Console con{out, err, path, 0, {}};
+    r.path = path;
     r.st = new_draw_state();
+    run_more(r, text);
+    return r;
+}
+
+void run_more(RunOutput& r, std::string_view text) {
+    std::ostringstream out, err;
+    Console con{out, err, r.path, 0, {}};
     TextInput in;
     in.text = text;
     r.read_ok = read_drawing(in, r.st, con);
     con_flush(con);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    r.out += out.str();
+    r.err += err.str();
+}
+
+std::string printed(const std::string& out) {
+    std::string kept;
+    for (std::size_t at = 0; at < out.size();) {
+        std::size_t end = std::min(out.find('\n', at), out.size() - 1) + 1;
+        if (out.compare(at + 6, 3, "i1=") != 0) kept.append(out, at, end - at);
+        at = end;
+    }
+    return kept;
 }
 
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1, double r2,
@@ -50,6 +65,10 @@ Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY) {
         for (int x = 0; x < 8 * DX; ++x)
             if (is_black(canvas, DX, x, y)) found.emplace_back(x, y);
     return found;
+}
+
+Pixels black_pixels(const RunOutput& r) {
+    return black_pixels(r.st.canvas.bytes, r.st.canvas.DX, r.st.canvas.DY);
 }
 
 Pixels rect(int x0, int x1, int y0, int y1) {

@@ -12,6 +12,7 @@
 namespace plix::test {
 
 struct RunOutput {
+    std::string path;  // as diagnostics name the drawing
     std::string out;  // standard output
     std::string err;  // diagnostics
     DrawState st;
@@ -20,6 +21,12 @@ struct RunOutput {
 
 // Runs a drawing text through the reader and the handlers, without files.
 RunOutput run_text(std::string_view text, const std::string& path = "test.txt");
+
+// Runs more of the drawing on the same state.
+void run_more(RunOutput& r, std::string_view text);
+
+// Standard output without the echo lines: what the commands printed.
+std::string printed(const std::string& out);
 
 // One record line of exactly 61 characters, every field in its columns.
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1 = 0, double r2 = 0,
@@ -37,6 +44,9 @@ bool is_black(const std::vector<std::uint8_t>& canvas, int DX, int x, int y);
 
 // Every black pixel, ordered by row and then column.
 Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY);
+
+// Every black pixel of a run's canvas.
+Pixels black_pixels(const RunOutput& r);
 
 // The pixels of the rectangle, ordered as black_pixels orders them.
 Pixels rect(int x0, int x1, int y0, int y1);

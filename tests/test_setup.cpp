@@ -11,26 +11,13 @@
 namespace plix {
 namespace {
 
+using test::printed;
 using test::rate10;
 using test::rec;
 using test::run_text;
 
 std::string frame(int dpi, double w, double h) {
     return rec("B", dpi, 0, 0, 0) + rec("F", 0, 0, 0, 0, w, h);
-}
-
-// Standard output without the echo lines.
-std::string printed(const std::string& out) {
-    std::string kept;
-    std::size_t at = 0;
-    while (at < out.size()) {
-        std::size_t end = out.find('\n', at) + 1;
-        if (out.compare(at, 4, " B  ") && out.compare(at, 4, " F  ") &&
-            out.compare(at, 4, " PX ") && out.compare(at, 4, " PR ") && out.compare(at, 4, " G  "))
-            kept += out.substr(at, end - at);
-        at = end;
-    }
-    return kept;
 }
 
 struct FrameCase {

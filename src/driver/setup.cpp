@@ -80,6 +80,12 @@ const Point* point_at(const DrawState& st, Console& con, std::int32_t n) {
     return &p;
 }
 
+bool canvas_ready(const DrawState& st, Console& con, const char* command) {
+    if (st.canvas.made) return true;
+    con_warn(con, std::string(command) + " ignored: no canvas yet (B and F must come first)");
+    return false;
+}
+
 void handle_b(const DrawingRecord& rec, DrawState& st, Console&) {
     st.dpi = rec.i1;
     st.stage = 1;

@@ -42,6 +42,9 @@ DrawState new_draw_state();
 // outside the table. A point never defined reads as (0, 0), with a warning.
 const Point* point_at(const DrawState& st, Console& con, std::int32_t n);
 
+// Whether a figure command has a canvas to draw on; warns when it has not.
+bool canvas_ready(const DrawState& st, Console& con, const char* command);
+
 // Set-up commands.
 void handle_b(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_g(const DrawingRecord& rec, DrawState& st, Console& con);

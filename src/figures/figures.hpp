@@ -7,6 +7,13 @@
 
 namespace plix {
 
+// Step in degrees between the samples of a circle of radius r1: 0.03 mm of
+// arc. Every pass and both axes of an ellipse share it.
+double ring_step(double r1, double rate);
+
+// Radius of the pass after rp, a third of a pixel (p millimetres) further out.
+double next_pass(double rp, double p);
+
 void handle_li(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_cl(const DrawingRecord& rec, DrawState& st, Console& con);

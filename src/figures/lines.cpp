@@ -1,0 +1,47 @@
+// LI: a thick line between two points. J: a cross of two bars on a point.
+#include "figures/figures.hpp"
+#include "raster/exact.hpp"
+#include "raster/stroke.hpp"
+
+namespace plix {
+
+namespace {
+
+// A whole stroke, in white when asked.
+void bar(Canvas& c, bool white, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+         std::int32_t y1, std::int32_t half) {
+    if (white)
+        stroke_white(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
+    else
+        stroke_black(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
+}
+
+}  // namespace
+
+void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (!canvas_ready(st, con, "LI")) return;
+    const Point* p0 = point_at(st, con, rec.i2);
+    const Point* p1 = point_at(st, con, rec.i3);
+    if (!p0 || !p1) return;
+    std::int32_t x0 = mm_to_pixel(p0->x, st.rate), y0 = mm_to_pixel(p0->y, st.rate);
+    std::int32_t x1 = mm_to_pixel(p1->x, st.rate), y1 = mm_to_pixel(p1->y, st.rate);
+    con_print(con, "  x0=%d, y0=%d, x1=%d, y1=%d \n", x0, y0, x1, y1);
+    bar(st.canvas, false, x0, y0, x1, y1, half_width(rec.i4));
+}
+
+void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (!canvas_ready(st, con, "J")) return;
+    const Point* p = point_at(st, con, rec.i2);
+    if (!p) return;
+    std::int32_t half = half_width(rec.i4);
+    bool white = rec.col == 'W';
+    long double arm = static_cast<long double>(rec.r1) * 0.5;
+    // Each end on its own: the two halves of a bar may differ by a pixel.
+    std::int32_t x = mm_to_pixel(p->x, st.rate), y = mm_to_pixel(p->y, st.rate);
+    bar(st.canvas, white, mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y,
+        half);
+    bar(st.canvas, white, x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate),
+        half);
+}
+
+}  // namespace plix

@@ -1,0 +1,92 @@
+// RA and RS: rings of radial tick marks around a point.
+//
+// Every spoke lies on the ray from the centre to radius r1 and is inked
+// between two fractions of that radius.
+#include <cmath>
+
+#include "figures/figures.hpp"
+#include "raster/exact.hpp"
+#include "raster/stroke.hpp"
+
+namespace plix {
+
+namespace {
+
+constexpr double END_SLACK = 0.001;     // degrees the last spoke may pass a_last by
+constexpr long double HUNDREDTH = 0.01L;
+constexpr double RS_CODE_LIMIT = 2147483648.0;  // the integer part must fit 32 bits
+
+struct Spokes {
+    double from, to;  // inked part, fractions of the spoke from the centre
+    double da;        // angle between spokes, degrees
+    double a_last;    // angle of the last spoke, degrees
+    bool counted;     // draw exactly i3 spokes: the end test alone would never stop
+};
+
+void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Console& con) {
+    const Point* centre = point_at(st, con, rec.i2);
+    if (!centre) return;
+    Canvas& c = st.canvas;
+    double rate = st.rate;
+    std::int32_t half = half_width(rec.i4);
+    std::int32_t cx = mm_to_pixel(centre->x, rate), cy = mm_to_pixel(centre->y, rate);
+    std::int32_t drawn = 0;
+    for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(END_SLACK) > a;) {
+        long double rad = radians(a);
+        std::int32_t ex = trunc_i32((cosl(rad) * rec.r1 + centre->x) * rate);
+        std::int32_t ey = trunc_i32((sinl(rad) * rec.r1 + centre->y) * rate);
+        if (ex != cx || ey != cy)  // a spoke within the centre pixel has no direction
+            stroke_black(c.bytes.data(), c.DX, c.DY, cx, cy, ex, ey, s.from, s.to, half);
+        ++drawn;
+        double next = static_cast<long double>(a) + s.da;
+        if (next == a && !s.counted) break;  // only repeats of this spoke would follow
+        a = next;
+    }
+}
+
+// False, after the error line, when the spoke count is not positive.
+bool spoke_count_ok(const DrawingRecord& rec, DrawState& st, Console& con, const char* command) {
+    if (!canvas_ready(st, con, command)) return false;
+    if (rec.i3 >= 1) return true;
+    con_print(con, "      err data !!!!  \n");
+    return false;
+}
+
+}  // namespace
+
+void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (!spoke_count_ok(rec, st, con, "RA")) return;
+    Spokes s;
+    bool whole = rec.r3 == 0 && rec.r4 == 0;
+    s.from = whole ? 0 : rec.r3;
+    s.to = whole ? 1 : rec.r4;
+    s.da = 360.0L / rec.i3;
+    s.a_last = static_cast<long double>(rec.r2) + static_cast<long double>(rec.i3 - 1) * s.da;
+    s.counted = false;
+    draw_spokes(rec, s, st, con);
+}
+
+void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (!spoke_count_ok(rec, st, con, "RS")) return;
+    if (!(fabsl(rec.r4) < RS_CODE_LIMIT)) {
+        con_warn(con, "RS ignored: the inked part r4 is too large to decode");
+        return;
+    }
+    Spokes s;
+    if (rec.r4 == 0) {
+        s.from = 0;
+        s.to = 1;
+    } else {
+        std::int32_t n = trunc_i32(rec.r4);  // start in hundredths
+        s.from = n * HUNDREDTH;
+        s.to = static_cast<long double>(rec.r4) - n;  // the fractional part, exact
+    }
+    s.da = rec.r3;
+    s.a_last = static_cast<long double>(rec.i3 - 1) * rec.r3 + rec.r2;
+    // A zero step, or a negative one whose first spoke passes the end test,
+    // would never reach the end angle.
+    s.counted = rec.r3 == 0 || (rec.r3 < 0 && s.a_last + static_cast<long double>(END_SLACK) > rec.r2);
+    draw_spokes(rec, s, st, con);
+}
+
+}  // namespace plix

@@ -1,0 +1,28 @@
+// Thick strokes drawn over a part of their length.
+//
+// The band between (x0, y0) and (x1, y1) is filled by parallel lines 0.1
+// pixel apart across 2 * half + 1 pixels, each sampled every 0.2 pixel (every
+// pixel when half is 0). Only samples strictly between the fractions `from`
+// and `to` of the length, counted from the first end, are plotted.
+#pragma once
+
+#include <cstdint>
+
+namespace plix {
+
+// The accumulations whose 32-bit rounding decides which pixels a band
+// covers: the next offset across it, and the next sample along a line.
+float next_offset(float t);
+float next_sample(float K, float step);
+
+// Sample spacing along a parallel line: 0.2 pixel, or 1 for a thin stroke.
+float sample_step(std::int32_t half);
+
+void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                  std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                  std::int32_t half);
+void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                  std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                  std::int32_t half);
+
+}  // namespace plix
