@@ -55,10 +55,11 @@ Frame frame_of(std::int32_t dpi, double r1, double r2) {
 }
 
 // Why a frame's canvas cannot be made, or nullptr when it can.
-const char* frame_refusal(const Frame& f) {
+const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
     constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
     if (f.XPIX < 0 || f.YPIX < 0) return "canvas size is negative";
     if (f.XPIX > most || f.DX * f.DY > most) return "canvas has more than 2^31-1 bytes";
+    if (f.DX * f.DY > max_bytes) return "canvas is larger than this run allows";
     return nullptr;
 }
 
@@ -127,7 +128,7 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
               static_cast<double>(f.ppx), static_cast<double>(f.ppy), f.rate,
               static_cast<long long>(f.XPIX), static_cast<long long>(f.YPIX),
               static_cast<long long>(f.DX), static_cast<long long>(f.DY));
-    if (const char* why = frame_refusal(f)) {
+    if (const char* why = frame_refusal(f, st.max_canvas_bytes)) {
         con_warn(con, std::string("F ignored: ") + why);
         return;
     }

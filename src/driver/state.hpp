@@ -29,6 +29,7 @@ struct Canvas {
 
 struct DrawState {
     std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
+    std::int64_t max_canvas_bytes = INT32_MAX;  // a frame asking for more is refused
     std::int32_t dpi = 0;
     double rate = 0;         // pixels per millimetre
     Canvas canvas;
