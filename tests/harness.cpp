@@ -12,10 +12,11 @@
 
 namespace plix::test {
 
-RunOutput run_text(std::string_view text, const std::string& path) {
+RunOutput run_text(std::string_view text, const std::string& path, bool plain) {
     RunOutput r;
     r.path = path;
     r.st = new_draw_state();
+    r.st.plain_loops = plain;
     run_more(r, text);
     return r;
 }

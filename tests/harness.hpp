@@ -19,8 +19,10 @@ struct RunOutput {
     bool read_ok = true;
 };
 
-// Runs a drawing text through the reader and the handlers, without files.
-RunOutput run_text(std::string_view text, const std::string& path = "test.txt");
+// Runs a drawing text through the reader and the handlers, without files;
+// with `plain`, every figure is drawn by the plain loops.
+RunOutput run_text(std::string_view text, const std::string& path = "test.txt",
+                   bool plain = false);
 
 // Runs more of the drawing on the same state.
 void run_more(RunOutput& r, std::string_view text);

@@ -11,6 +11,14 @@ namespace plix {
 
 constexpr int POINT_COUNT = 1000;
 
+// The reference build draws with the plain loops, sample after sample, to
+// check that the shortcuts change no pixel.
+#ifdef PLIX_PLAIN_LOOPS
+constexpr bool PLAIN_LOOPS = true;
+#else
+constexpr bool PLAIN_LOOPS = false;
+#endif
+
 struct Point {
     double x = 0;  // millimetres
     double y = 0;
@@ -30,6 +38,7 @@ struct Canvas {
 struct DrawState {
     std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
     std::int64_t max_canvas_bytes = INT32_MAX;  // a frame asking for more is refused
+    bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
     std::int32_t dpi = 0;
     double rate = 0;         // pixels per millimetre
     Canvas canvas;

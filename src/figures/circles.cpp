@@ -2,8 +2,11 @@
 //
 // Both sample the figure every 0.03 mm of arc and join successive samples
 // with thin lines; a figure wider than a pixel is a set of concentric
-// passes a third of a pixel apart.
+// passes a third of a pixel apart. Every pass visits the same angles, so
+// the fast loop takes each angle's cosine and sine once for all passes.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "figures/figures.hpp"
 #include "raster/canvas.hpp"
@@ -16,56 +19,207 @@ namespace {
 constexpr double SAMPLE_MM = 0.03;
 constexpr double END_SLACK = 0.001;  // degrees the last sample may pass the end angle by
 constexpr long double THIRD = 1.0L / 3;
+// No real figure takes more samples a pass than a ten-turn arc whose radius
+// is ten times the canvas's longer side.
+constexpr double MOST_TURNS = 10;
+constexpr double MOST_SIDES = 10;
 
 enum class Shape { ellipse, cylinder };
 
 struct Ring {
-    double X, Y;   // centre, millimetres
-    double k;      // horizontal stretch, or cylinder radius
-    double a0, a1; // start and end angle, degrees
-    double da;     // angular step, degrees
+    Shape shape;
+    double X, Y;    // centre, millimetres
+    double k;       // horizontal stretch, or cylinder radius
+    double a0, a1;  // start and end angle, degrees
+    double da;      // angular step, degrees
+    double rate;
 };
 
-// Pixel column of a sample; false where the cylinder has no point for it.
-bool sample_x(Shape shape, const Ring& g, long double cos_a, double rp, double rate,
-              std::int32_t& x) {
-    if (shape == Shape::ellipse) {
-        x = trunc_i32((cos_a * g.k * rp + g.X) * rate);
-        return true;
+struct Sample {
+    std::int32_t x, y;
+    bool defined;  // false where the cylinder has no point for it
+};
+
+Sample ring_sample(const Ring& g, long double cos_a, long double sin_a, double rp) {
+    Sample s{0, trunc_i32((sin_a * rp + g.Y) * g.rate), true};
+    if (g.shape == Shape::ellipse) {
+        s.x = trunc_i32((cos_a * g.k * rp + g.X) * g.rate);
+        return s;
     }
     double c = cos_a * rp;
     double q = static_cast<long double>(c) / g.k;
-    if (!(fabsl(q) <= 1)) return false;  // the arc sine is undefined here
-    double s = asinl(q);
-    double d = static_cast<long double>(g.k) * s;
-    x = trunc_i32((static_cast<long double>(g.X) + d) * rate);
+    if (!(fabsl(q) <= 1)) {  // the arc sine is undefined here
+        s.defined = false;
+        return s;
+    }
+    double asin_q = asinl(q);
+    double d = static_cast<long double>(g.k) * asin_q;
+    s.x = trunc_i32((static_cast<long double>(g.X) + d) * g.rate);
+    return s;
+}
+
+// The angles of one pass, in order: a0, a0 + da, ... up to the first that
+// passes a1 + 0.001, or until adding da no longer changes the angle.
+struct AngleWalk {
+    double a;
+    bool done;
+};
+
+AngleWalk first_angle(const Ring& g) {
+    return {g.a0, !(static_cast<long double>(g.a1) + g.da + END_SLACK > g.a0)};
+}
+
+void next_angle(const Ring& g, AngleWalk& w) {
+    double next = static_cast<long double>(w.a) + g.da;
+    w.done = next == w.a || !(static_cast<long double>(g.a1) + g.da + END_SLACK > next);
+    w.a = next;
+}
+
+// The radius of every pass, from r1 - w up to r1 + w.
+std::vector<double> pass_radii(double r1, double w, double p) {
+    std::vector<double> radii;
+    for (double rp = static_cast<long double>(r1) - w; static_cast<long double>(r1) + w >= rp;) {
+        radii.push_back(rp);
+        double next = next_pass(rp, p);
+        if (next == rp) break;
+        rp = next;
+    }
+    return radii;
+}
+
+// The polygon of one pass so far.
+struct Trace {
+    std::int32_t xp = 0, yp = 0;
+    bool started = false;
+};
+
+// Adds a sample to a pass's polygon; false when the sample is undefined.
+bool trace_to(Trace& t, const Sample& s, Canvas& c, bool plain) {
+    if (!s.defined) {
+        t.started = false;  // no segment spans the gap
+        return false;
+    }
+    if (t.started && (s.x != t.xp || s.y != t.yp))
+        (plain ? line_thin_plain : line_thin)(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+    t.xp = s.x;
+    t.yp = s.y;
+    t.started = true;
     return true;
 }
 
-// One pass at radius rp: an open polygon through its samples. Returns false
-// when a cylinder sample had to be skipped.
-bool draw_pass(Shape shape, const Ring& g, double rp, Canvas& c, double rate) {
+// Every pass, every angle, one after another. Returns false when a
+// cylinder sample had to be left out.
+bool draw_plain(const Ring& g, const std::vector<double>& radii, Canvas& c) {
     bool complete = true;
-    bool started = false;
-    std::int32_t xp = 0, yp = 0;
-    for (double a = g.a0; static_cast<long double>(g.a1) + g.da + END_SLACK > a;) {
-        long double rad = radians(a);
-        std::int32_t x;
-        if (sample_x(shape, g, cosl(rad), rp, rate, x)) {
-            std::int32_t y = trunc_i32((sinl(rad) * rp + g.Y) * rate);
-            if (started && (x != xp || y != yp)) line_thin(c.bytes.data(), c.DX, c.DY, xp, yp, x, y);
-            xp = x;
-            yp = y;
-            started = true;
-        } else {
-            complete = false;
-            started = false;  // no segment spans the gap
+    for (double rp : radii) {
+        Trace t;
+        for (AngleWalk w = first_angle(g); !w.done; next_angle(g, w)) {
+            long double rad = radians(w.a);
+            complete = trace_to(t, ring_sample(g, cosl(rad), sinl(rad), rp), c, true) && complete;
         }
-        double next = static_cast<long double>(a) + g.da;
-        if (next == a) break;  // the angle stopped growing: only repeats would follow
-        a = next;
     }
     return complete;
+}
+
+// Sides of the canvas that every pass's sample at one angle lies beyond,
+// far enough that no thin line between two such samples reaches the canvas.
+enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
+
+unsigned beyond(const Sample& a, const Sample& b, const Canvas& c) {
+    if (!a.defined || !b.defined) return 0;
+    std::int64_t W = std::int64_t{8} * c.DX;
+    unsigned sides = 0;
+    if (a.x <= -2 && b.x <= -2) sides |= LEFT;  // -1 still rounds onto column 0
+    if (a.x >= W && b.x >= W) sides |= RIGHT;
+    if (a.y <= -2 && b.y <= -2) sides |= BELOW;
+    if (a.y >= c.DY && b.y >= c.DY) sides |= ABOVE;
+    return sides;
+}
+
+constexpr int CHUNK = 256;
+
+// The angles of a chunk with their cosines and sines; slot 0 holds the
+// angle before the chunk.
+struct AngleChunk {
+    int count = 0;
+    long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];
+    unsigned sides[CHUNK + 1];
+    bool off[CHUNK + 1];    // every pass's segment into this angle lies off the canvas
+    bool gone[CHUNK + 1];   // no pass has a sample at this angle (beyond the cylinder)
+};
+
+// The pass nearest the centre: where it has no cylinder sample, no pass
+// has, since the flat offset grows with the radius's size.
+std::size_t innermost(const std::vector<double>& radii) {
+    std::size_t best = 0;
+    for (std::size_t p = 1; p < radii.size(); ++p)
+        if (std::fabs(radii[p]) < std::fabs(radii[best])) best = p;
+    return best;
+}
+
+// All passes at once, a chunk of angles at a time. A sample's pixel moves
+// monotonically with the pass radius, so when the innermost and outermost
+// passes lie beyond one side of the canvas at two successive angles, every
+// pass's segment between them does too, and none of them is computed.
+bool draw_chunked(const Ring& g, const std::vector<double>& radii, Canvas& c) {
+    bool complete = true;
+    bool bound_passes = radii.size() > 2;  // else bounding costs what it saves
+    double nearest = radii[innermost(radii)];
+    std::vector<Trace> traces(radii.size());
+    std::vector<bool> stale(radii.size(), false);  // trace must restart at the angle before
+    AngleChunk ch;
+    bool have_before = false;
+    for (AngleWalk w = first_angle(g); !w.done;) {
+        ch.count = 0;
+        for (; !w.done && ch.count < CHUNK; next_angle(g, w)) {
+            int j = ++ch.count;
+            long double rad = radians(w.a);
+            long double cos_a = cosl(rad), sin_a = sinl(rad);
+            ch.cos_a[j] = cos_a;
+            ch.sin_a[j] = sin_a;
+            ch.gone[j] = !ring_sample(g, cos_a, sin_a, nearest).defined;
+            ch.sides[j] = bound_passes && !ch.gone[j]
+                              ? beyond(ring_sample(g, cos_a, sin_a, radii.front()),
+                                       ring_sample(g, cos_a, sin_a, radii.back()), c)
+                              : 0;
+            ch.off[j] = (j > 1 || have_before) && (ch.sides[j] & ch.sides[j - 1]) != 0;
+            if (ch.gone[j]) complete = false;
+        }
+        for (std::size_t p = 0; p < radii.size(); ++p) {
+            for (int j = 1; j <= ch.count; ++j) {
+                if (ch.gone[j]) {
+                    traces[p].started = false;  // no segment spans the gap
+                    stale[p] = false;
+                    continue;
+                }
+                if (ch.off[j]) {
+                    stale[p] = true;
+                    continue;
+                }
+                if (stale[p]) {
+                    traces[p] = Trace{};
+                    trace_to(traces[p], ring_sample(g, ch.cos_a[j - 1], ch.sin_a[j - 1], radii[p]), c, false);
+                    stale[p] = false;
+                }
+                Sample s = ring_sample(g, ch.cos_a[j], ch.sin_a[j], radii[p]);
+                complete = trace_to(traces[p], s, c, false) && complete;
+            }
+        }
+        ch.cos_a[0] = ch.cos_a[ch.count];
+        ch.sin_a[0] = ch.sin_a[ch.count];
+        ch.sides[0] = ch.sides[ch.count];
+        have_before = true;
+    }
+    return complete;
+}
+
+// Whether one pass would take more samples than any real figure needs.
+bool too_many_samples(const Ring& g, double r1, const Canvas& c) {
+    double longest_mm = std::max(c.XPIX, c.YPIX) / g.rate;
+    long double most = MOST_TURNS * 360 / ring_step(MOST_SIDES * longest_mm, g.rate);
+    long double samples = (static_cast<long double>(g.a1) + g.da + END_SLACK - g.a0) / g.da;
+    (void)r1;
+    return samples > most;
 }
 
 void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawState& st,
@@ -77,25 +231,19 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
         con_warn(con, std::string(command) + " ignored: the radius must be a positive number");
         return;
     }
-    double rate = st.rate;
-    std::int32_t half = half_width(rec.i4);
-    double w = static_cast<long double>(half) / rate;
-    double p = 1.0L / rate;
-    Ring g;
-    g.X = centre->x;
-    g.Y = centre->y;
-    g.da = ring_step(rec.r1, rate);
-    g.k = rec.r4 == 0 ? 1 : rec.r4;
+    if (st.canvas.bytes.empty()) return;  // a canvas without pixels: nothing to draw
     bool full = rec.r2 == 0 && rec.r3 == 0;
-    g.a0 = full ? 0 : rec.r2;
-    g.a1 = full ? 360 : rec.r3;
-    bool complete = true;
-    for (double rp = static_cast<long double>(rec.r1) - w; static_cast<long double>(rec.r1) + w >= rp;) {
-        complete = draw_pass(shape, g, rp, st.canvas, rate) && complete;
-        double next = next_pass(rp, p);
-        if (next == rp) break;
-        rp = next;
+    Ring g{shape, centre->x, centre->y, rec.r4 == 0 ? 1 : rec.r4, full ? 0 : rec.r2,
+           full ? 360 : rec.r3, ring_step(rec.r1, st.rate), st.rate};
+    if (too_many_samples(g, rec.r1, st.canvas)) {
+        con_warn(con, std::string(command) +
+                          " ignored: more samples than a ten-turn arc ten times the canvas's size");
+        return;
     }
+    double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
+    double p = 1.0L / st.rate;
+    std::vector<double> radii = pass_radii(rec.r1, w, p);
+    bool complete = st.plain_loops ? draw_plain(g, radii, st.canvas) : draw_chunked(g, radii, st.canvas);
     if (!complete)
         con_warn(con, "CZ: parts of the figure lie beyond the cylinder's reach and are left out");
 }

@@ -8,12 +8,12 @@ namespace plix {
 namespace {
 
 // A whole stroke, in white when asked.
-void bar(Canvas& c, bool white, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+void bar(DrawState& st, bool white, std::int32_t x0, std::int32_t y0, std::int32_t x1,
          std::int32_t y1, std::int32_t half) {
-    if (white)
-        stroke_white(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
-    else
-        stroke_black(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
+    auto stroke = white ? (st.plain_loops ? stroke_white_plain : stroke_white)
+                        : (st.plain_loops ? stroke_black_plain : stroke_black);
+    Canvas& c = st.canvas;
+    stroke(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     std::int32_t x0 = mm_to_pixel(p0->x, st.rate), y0 = mm_to_pixel(p0->y, st.rate);
     std::int32_t x1 = mm_to_pixel(p1->x, st.rate), y1 = mm_to_pixel(p1->y, st.rate);
     con_print(con, "  x0=%d, y0=%d, x1=%d, y1=%d \n", x0, y0, x1, y1);
-    bar(st.canvas, false, x0, y0, x1, y1, half_width(rec.i4));
+    bar(st, false, x0, y0, x1, y1, half_width(rec.i4));
 }
 
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -38,9 +38,9 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
     long double arm = static_cast<long double>(rec.r1) * 0.5;
     // Each end on its own: the two halves of a bar may differ by a pixel.
     std::int32_t x = mm_to_pixel(p->x, st.rate), y = mm_to_pixel(p->y, st.rate);
-    bar(st.canvas, white, mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y,
+    bar(st, white, mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y,
         half);
-    bar(st.canvas, white, x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate),
+    bar(st, white, x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate),
         half);
 }
 

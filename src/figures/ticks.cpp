@@ -3,6 +3,7 @@
 // Every spoke lies on the ray from the centre to radius r1 and is inked
 // between two fractions of that radius.
 #include <cmath>
+#include <string>
 
 #include "figures/figures.hpp"
 #include "raster/exact.hpp"
@@ -15,6 +16,9 @@ namespace {
 constexpr double END_SLACK = 0.001;     // degrees the last spoke may pass a_last by
 constexpr long double HUNDREDTH = 0.01L;
 constexpr double RS_CODE_LIMIT = 2147483648.0;  // the integer part must fit 32 bits
+// Twice the most a spoke count can ask for: only steps far below 0.001
+// degrees let more spokes through the end test.
+constexpr long double MOST_SPOKES = 2 * 999;
 
 struct Spokes {
     double from, to;  // inked part, fractions of the spoke from the centre
@@ -23,20 +27,36 @@ struct Spokes {
     bool counted;     // draw exactly i3 spokes: the end test alone would never stop
 };
 
-void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Console& con) {
+// How many spokes the end test lets through, before any is drawn.
+long double spoke_count(const DrawingRecord& rec, const Spokes& s) {
+    if (s.counted) return rec.i3;
+    return (s.a_last + static_cast<long double>(END_SLACK) - rec.r2) / s.da + 1;
+}
+
+void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Console& con,
+                 const char* command) {
     const Point* centre = point_at(st, con, rec.i2);
     if (!centre) return;
+    if (spoke_count(rec, s) > MOST_SPOKES) {
+        con_warn(con, std::string(command) + " ignored: its step lets more than 1998 spokes through");
+        return;
+    }
     Canvas& c = st.canvas;
+    auto stroke = st.plain_loops ? stroke_black_plain : stroke_black;
     double rate = st.rate;
     std::int32_t half = half_width(rec.i4);
     std::int32_t cx = mm_to_pixel(centre->x, rate), cy = mm_to_pixel(centre->y, rate);
-    std::int32_t drawn = 0;
+    std::int32_t drawn = 0, ex_before = cx, ey_before = cy;
     for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(END_SLACK) > a;) {
         long double rad = radians(a);
         std::int32_t ex = trunc_i32((cosl(rad) * rec.r1 + centre->x) * rate);
         std::int32_t ey = trunc_i32((sinl(rad) * rec.r1 + centre->y) * rate);
-        if (ex != cx || ey != cy)  // a spoke within the centre pixel has no direction
-            stroke_black(c.bytes.data(), c.DX, c.DY, cx, cy, ex, ey, s.from, s.to, half);
+        // A spoke within the centre pixel has no direction; one that ends on
+        // the pixel of the spoke before it is that spoke again.
+        if ((ex != cx || ey != cy) && (ex != ex_before || ey != ey_before))
+            stroke(c.bytes.data(), c.DX, c.DY, cx, cy, ex, ey, s.from, s.to, half);
+        ex_before = ex;
+        ey_before = ey;
         ++drawn;
         double next = static_cast<long double>(a) + s.da;
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
@@ -63,7 +83,7 @@ void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con) {
     s.da = 360.0L / rec.i3;
     s.a_last = static_cast<long double>(rec.r2) + static_cast<long double>(rec.i3 - 1) * s.da;
     s.counted = false;
-    draw_spokes(rec, s, st, con);
+    draw_spokes(rec, s, st, con, "RA");
 }
 
 void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -86,7 +106,7 @@ void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
     // A zero step, or a negative one whose first spoke passes the end test,
     // would never reach the end angle.
     s.counted = rec.r3 == 0 || (rec.r3 < 0 && s.a_last + static_cast<long double>(END_SLACK) > rec.r2);
-    draw_spokes(rec, s, st, con);
+    draw_spokes(rec, s, st, con, "RS");
 }
 
 }  // namespace plix

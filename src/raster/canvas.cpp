@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "raster/clip.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
@@ -31,20 +32,61 @@ void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::in
     if (i >= 0) canvas[i] |= pixel_mask(x);
 }
 
-void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-               std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+namespace {
+
+// The DDA's increments and step count; false for equal ends.
+struct Dda {
+    std::int64_t n;
+    double incx, incy;
+};
+
+bool dda_between(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, Dda& d) {
     // 64-bit differences: ends anywhere in the 32-bit range cannot overflow.
     std::int64_t dx = std::int64_t{x1} - x0;
     std::int64_t dy = std::int64_t{y1} - y0;
-    std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
-    if (n == 0) return;
-    double incx = static_cast<long double>(dx) / n;
-    double incy = static_cast<long double>(dy) / n;
-    for (std::int64_t i = 0; i <= n; ++i) {
-        std::int32_t x = trunc_i32(static_cast<long double>(i) * incx + x0 + 0.5);
-        std::int32_t y = trunc_i32(static_cast<long double>(i) * incy + y0 + 0.5);
-        pixel_black(canvas, DX, DY, x, y);
-    }
+    d.n = std::max(std::llabs(dx), std::llabs(dy));
+    if (d.n == 0) return false;
+    d.incx = static_cast<long double>(dx) / d.n;
+    d.incy = static_cast<long double>(dy) / d.n;
+    return true;
+}
+
+long double dda_x(const Dda& d, std::int32_t x0, std::int64_t i) {
+    return static_cast<long double>(i) * d.incx + x0 + 0.5;
+}
+
+long double dda_y(const Dda& d, std::int32_t y0, std::int64_t i) {
+    return static_cast<long double>(i) * d.incy + y0 + 0.5;
+}
+
+void dda_plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Dda& d,
+              std::int32_t x0, std::int32_t y0, std::int64_t lo, std::int64_t hi) {
+    for (std::int64_t i = lo; i <= hi; ++i)
+        pixel_black(canvas, DX, DY, trunc_i32(dda_x(d, x0, i)), trunc_i32(dda_y(d, y0, i)));
+}
+
+}  // namespace
+
+void line_thin_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                     std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    Dda d;
+    if (dda_between(x0, y0, x1, y1, d)) dda_plot(canvas, DX, DY, d, x0, y0, 0, d.n);
+}
+
+void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+               std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    Dda d;
+    if (!dda_between(x0, y0, x1, y1, d)) return;
+    std::int64_t lo = 0, hi = d.n;
+    // The positions hold the 0.5 already: one in (-1, width) truncates onto
+    // the canvas.
+    auto x_at = [&](std::int64_t i) { return dda_x(d, x0, i); };
+    auto y_at = [&](std::int64_t i) { return dda_y(d, y0, i); };
+    auto x_near = [&](long double bound) { return index_near((bound - x0 - 0.5) / d.incx, 0, d.n); };
+    auto y_near = [&](long double bound) { return index_near((bound - y0 - 0.5) / d.incy, 0, d.n); };
+    if (!clip_monotone(lo, hi, -1, std::int64_t{8} * DX, d.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, -1, DY, d.incy >= 0, y_at, y_near)) return;
+    dda_plot(canvas, DX, DY, d, x0, y0, lo, hi);
 }
 
 }  // namespace plix

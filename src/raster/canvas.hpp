@@ -19,4 +19,9 @@ void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::in
 void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
+// The same line by the plain loop, every step one after another: the
+// reference the clipped loop is checked against.
+void line_thin_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                     std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
 }  // namespace plix

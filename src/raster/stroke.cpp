@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "raster/canvas.hpp"
+#include "raster/clip.hpp"
 #include "raster/exact.hpp"
+#include "raster/samples.hpp"
 
 namespace plix {
 
@@ -32,44 +34,136 @@ double offset_direction(double ddx, double ddy) {
     return static_cast<long double>(PI) * HALF + a;
 }
 
-// One parallel line of the band, from (fx0, fy0) to (fx1, fy1).
-template <bool Black>
-void parallel_line(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, float fx0, float fy0,
-                   float fx1, float fy1, double from, double to, float step) {
+// One parallel line of the band: its start, its whole-pixel length L, its
+// increments, and the samples strictly between kf and kt that it plots.
+struct Line {
+    float fx0, fy0;
+    std::int64_t L;
+    double incx, incy;
+    std::int32_t kf, kt;
+    float step;
+};
+
+// False for a line of no whole pixel, on which no sample can lie strictly
+// between kf and kt.
+bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
+                  Line& ln) {
     std::int32_t ldx = trunc_i32(static_cast<long double>(fx1) - fx0);
     std::int32_t ldy = trunc_i32(static_cast<long double>(fy1) - fy0);
-    std::int64_t L = std::max(std::llabs(ldx), std::llabs(ldy));
-    if (L == 0) return;  // no sample can lie strictly between kf and kt
-    double incx = static_cast<long double>(ldx) / L;
-    double incy = static_cast<long double>(ldy) / L;
-    std::int32_t kf = trunc_i32(static_cast<long double>(L) * from);
-    std::int32_t kt = trunc_i32(static_cast<long double>(L) * to);
-    for (float K = 0; static_cast<long double>(K) <= L;) {
-        if (kf < static_cast<long double>(K) && static_cast<long double>(K) < kt) {
-            std::int32_t px = trunc_i32(static_cast<long double>(K) * incx + fx0 + SAMPLE_ROUNDING);
-            std::int32_t py = trunc_i32(static_cast<long double>(K) * incy + fy0 + SAMPLE_ROUNDING);
-            if (Black)
-                pixel_black(canvas, DX, DY, px, py);
-            else
-                pixel_white(canvas, DX, DY, px, py);
-        }
-        float next = next_sample(K, step);
+    ln.L = std::max(std::llabs(ldx), std::llabs(ldy));
+    if (ln.L == 0) return false;
+    ln.fx0 = fx0;
+    ln.fy0 = fy0;
+    ln.incx = static_cast<long double>(ldx) / ln.L;
+    ln.incy = static_cast<long double>(ldy) / ln.L;
+    ln.kf = trunc_i32(static_cast<long double>(ln.L) * from);
+    ln.kt = trunc_i32(static_cast<long double>(ln.L) * to);
+    ln.step = step;
+    return true;
+}
+
+long double sample_x(const Line& ln, float K) {
+    return static_cast<long double>(K) * ln.incx + ln.fx0 + SAMPLE_ROUNDING;
+}
+
+long double sample_y(const Line& ln, float K) {
+    return static_cast<long double>(K) * ln.incy + ln.fy0 + SAMPLE_ROUNDING;
+}
+
+struct Pixel {
+    std::int32_t x, y;
+};
+
+Pixel pixel_of(const Line& ln, float K) {
+    return {trunc_i32(sample_x(ln, K)), trunc_i32(sample_y(ln, K))};
+}
+
+template <bool Black>
+void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
+    if (Black)
+        pixel_black(canvas, DX, DY, p.x, p.y);
+    else
+        pixel_white(canvas, DX, DY, p.x, p.y);
+}
+
+// Whether every byte under the box spanned by two pixels on the canvas
+// already has the stroke's colour, so that no sample inside it can change
+// anything.
+template <bool Black>
+bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
+    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    std::int64_t x0 = std::min(a.x, b.x) / 8, x1 = std::max(a.x, b.x) / 8;
+    std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    for (std::int64_t y = y0; y <= y1; ++y)
+        for (std::int64_t x = x0; x <= x1; ++x)
+            if (canvas[y * DX + x] != done) return false;
+    return true;
+}
+
+// Every sample from K = 0 while K <= L, one after another.
+template <bool Black>
+void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
+    for (float K = 0; static_cast<long double>(K) <= ln.L;) {
+        if (ln.kf < static_cast<long double>(K) && static_cast<long double>(K) < ln.kt)
+            plot<Black>(canvas, DX, DY, pixel_of(ln, K));
+        float next = next_sample(K, ln.step);
         if (next == K) break;  // K stopped growing: every further sample repeats this one
         K = next;
     }
 }
 
-}  // namespace
+// Runs of samples are tested against the box of their first and last
+// pixel before they are plotted: up to LONG_RUN samples at once, halved
+// down to SHORT_RUN where the box is not done yet.
+constexpr std::int64_t LONG_RUN = 1024;
+constexpr std::int64_t SHORT_RUN = 64;
 
-float next_offset(float t) { return static_cast<long double>(t) + OFFSET_STEP; }
-
-float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
-
-float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_STEP_THIN; }
-
-namespace {
-
+// Plots samples first .. last, skipping every part whose box already has the
+// stroke's colour: pixels move monotonically along the line, so a run of
+// samples stays inside the box of its first and last pixel. Strokes overlap
+// a lot around the centre of a ring of ticks.
 template <bool Black>
+void plot_run(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln,
+              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    float K = sample_position(seq, first);
+    if (box_done<Black>(canvas, DX, pixel_of(ln, K), pixel_of(ln, sample_position(seq, last))))
+        return;
+    if (last - first >= SHORT_RUN) {
+        std::int64_t mid = first + (last - first) / 2;
+        plot_run<Black>(canvas, DX, DY, ln, seq, first, mid);
+        plot_run<Black>(canvas, DX, DY, ln, seq, mid + 1, last);
+        return;
+    }
+    for (std::int64_t n = first; n <= last; ++n, K = next_sample(K, ln.step))
+        plot<Black>(canvas, DX, DY, pixel_of(ln, K));
+}
+
+// Only the samples that can change a pixel: those strictly between kf and
+// kt, at or below L, whose pixel lies on the canvas and is not done yet.
+template <bool Black>
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
+    const SampleSequence& seq = sample_sequence(ln.step);
+    std::int64_t lo = samples_at_most(seq, ln.kf);
+    std::int64_t hi =
+        std::min(samples_below(seq, ln.kt), samples_at_most(seq, static_cast<long double>(ln.L))) -
+        1;
+    auto x_at = [&](std::int64_t n) { return sample_x(ln, sample_position(seq, n)); };
+    auto y_at = [&](std::int64_t n) { return sample_y(ln, sample_position(seq, n)); };
+    // Where the line's position crosses a bound, as a sample index.
+    auto x_near = [&](long double bound) {
+        return samples_at_most(seq, (bound - ln.fx0 - SAMPLE_ROUNDING) / ln.incx);
+    };
+    auto y_near = [&](long double bound) {
+        return samples_at_most(seq, (bound - ln.fy0 - SAMPLE_ROUNDING) / ln.incy);
+    };
+    // A position in (-1, width) truncates onto the canvas.
+    if (!clip_monotone(lo, hi, -1, std::int64_t{8} * DX, ln.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, -1, DY, ln.incy >= 0, y_at, y_near)) return;
+    for (std::int64_t first = lo; first <= hi; first += LONG_RUN)
+        plot_run<Black>(canvas, DX, DY, ln, seq, first, std::min(hi, first + LONG_RUN - 1));
+}
+
+template <bool Black, bool Plain>
 void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
             std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
             std::int32_t half) {
@@ -86,7 +180,13 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t
         float fy0 = y0 + static_cast<long double>(oy);
         float fx1 = x1 + static_cast<long double>(ox);
         float fy1 = y1 + static_cast<long double>(oy);
-        parallel_line<Black>(canvas, DX, DY, fx0, fy0, fx1, fy1, from, to, step);
+        Line ln;
+        if (line_between(fx0, fy0, fx1, fy1, from, to, step, ln)) {
+            if (Plain)
+                line_plain<Black>(canvas, DX, DY, ln);
+            else
+                line_clipped<Black>(canvas, DX, DY, ln);
+        }
         float next = next_offset(t);
         if (next == t) break;
         t = next;
@@ -95,16 +195,34 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t
 
 }  // namespace
 
+float next_offset(float t) { return static_cast<long double>(t) + OFFSET_STEP; }
+
+float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
+
+float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_STEP_THIN; }
+
 void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half) {
-    stroke<true>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<true, false>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
 }
 
 void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half) {
-    stroke<false>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<false, false>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+}
+
+void stroke_black_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                        std::int32_t half) {
+    stroke<true, true>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+}
+
+void stroke_white_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                        std::int32_t half) {
+    stroke<false, true>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
 }
 
 }  // namespace plix

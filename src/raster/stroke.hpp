@@ -25,4 +25,14 @@ void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::i
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half);
 
+// The same strokes by the plain loop, every sample one after another: the
+// reference the shortcuts are checked against. The shortcuts skip only
+// samples that cannot change a pixel.
+void stroke_black_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                        std::int32_t half);
+void stroke_white_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                        std::int32_t half);
+
 }  // namespace plix

@@ -1,0 +1,114 @@
+#include "raster/samples.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/stroke.hpp"
+
+namespace plix {
+
+namespace {
+
+// Position `j` steps into a run, exact in long double.
+long double run_position(const SampleRun& r, std::int64_t j) {
+    return static_cast<long double>(r.K) + static_cast<long double>(j) * r.delta;
+}
+
+// Whether step j of run r adds delta like the steps before it. Checked
+// directly, and only within the binade the run started in.
+bool run_continues(const SampleRun& r, std::int64_t j, float step, long double top) {
+    long double at = run_position(r, j);
+    if (at >= top) return false;
+    return static_cast<long double>(next_sample(static_cast<float>(at), step)) == at + r.delta;
+}
+
+// Number of steps the run takes before its step changes.
+std::int64_t run_length(const SampleRun& r, float step) {
+    if (r.K == 0) return 1;  // the first step leaves zero's binade at once
+    long double top = 2 * std::exp2l(std::floor(std::log2l(r.K)));  // r.K's binade ends here
+    long double ulp = std::ldexp(top, -24);
+    // A sum that stays half an ulp below the top is exact and rounds on the
+    // binade's grid, so it adds the step rounded to that grid: delta.
+    long double rounded_step = std::nearbyint(step / ulp) * ulp;
+    std::int64_t j = 0;
+    if (rounded_step == r.delta) {
+        long double clear = (top - ulp / 2 - step - r.K) / r.delta;
+        if (clear > 0) j = static_cast<std::int64_t>(std::ceil(clear));
+    }
+    while (run_continues(r, j, step, top)) ++j;  // the few steps near the top
+    return j;
+}
+
+SampleSequence build_sequence(float step) {
+    SampleSequence seq;
+    std::int64_t n = 0;
+    float K = 0;
+    for (;;) {
+        float next = next_sample(K, step);
+        if (next == K) break;
+        SampleRun r{n, K, static_cast<float>(static_cast<long double>(next) - K)};
+        seq.runs.push_back(r);
+        std::int64_t steps = run_length(r, step);
+        n += steps;
+        K = static_cast<float>(run_position(r, steps));
+    }
+    seq.last = n;
+    seq.runs.push_back(SampleRun{n, K, 0});  // the fixed point closes the list
+    return seq;
+}
+
+const SampleRun& run_of(const SampleSequence& seq, std::int64_t n) {
+    auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), n,
+                               [](std::int64_t v, const SampleRun& r) { return v < r.first; });
+    return *(it - 1);
+}
+
+// Smallest n in [0, last + 1] whose K_n passes x (above it, or at or above
+// it when `inclusive`); last + 1 when none does.
+std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive) {
+    auto passes = [&](std::int64_t n) {
+        long double K = sample_position(seq, n);
+        return inclusive ? K >= x : K > x;
+    };
+    if (passes(0)) return 0;
+    if (!passes(seq.last)) return seq.last + 1;
+    // Now K_0 <= x < K_last: guess from the run x falls in, then search
+    // exactly around the guess.
+    std::int64_t lo = 0, hi = seq.last;  // passes(lo) is false, passes(hi) true
+    auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), x,
+                               [](long double v, const SampleRun& r) { return v < r.K; });
+    const SampleRun& r = *(it - 1);
+    std::int64_t guess = r.first + static_cast<std::int64_t>(std::floor((x - r.K) / r.delta));
+    std::int64_t near_lo = std::max<std::int64_t>(lo, guess - 1);
+    std::int64_t near_hi = std::min(hi, guess + 2);
+    if (!passes(near_lo)) lo = near_lo;
+    if (passes(near_hi)) hi = near_hi;
+    while (hi - lo > 1) {
+        std::int64_t mid = lo + (hi - lo) / 2;
+        (passes(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+}  // namespace
+
+const SampleSequence& sample_sequence(float step) {
+    static const SampleSequence fifths = build_sequence(sample_step(1));
+    static const SampleSequence whole = build_sequence(sample_step(0));
+    return step == sample_step(0) ? whole : fifths;
+}
+
+float sample_position(const SampleSequence& seq, std::int64_t n) {
+    const SampleRun& r = run_of(seq, n);
+    return static_cast<float>(run_position(r, n - r.first));
+}
+
+std::int64_t samples_at_most(const SampleSequence& seq, long double x) {
+    return first_passing(seq, x, false);
+}
+
+std::int64_t samples_below(const SampleSequence& seq, long double x) {
+    return first_passing(seq, x, true);
+}
+
+}  // namespace plix

@@ -1,0 +1,36 @@
+// Sample positions along a parallel line, in closed form.
+//
+// A stroke samples its parallel lines at K_0 = 0, K_(n+1) = K_n + step, each
+// sum rounded to a float. Within one binade of K the rounding adds the same
+// amount every time, so the sequence is a short list of arithmetic runs;
+// that lets a line jump straight to the samples it can plot instead of
+// stepping through all those before them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace plix {
+
+struct SampleRun {
+    std::int64_t first;  // index of the run's first sample
+    float K;             // its position
+    float delta;         // what every step of the run adds
+};
+
+struct SampleSequence {
+    std::vector<SampleRun> runs;
+    std::int64_t last;  // index where K stops growing: no later sample differs
+};
+
+// The sequence for a sample step (0.2f or 1); built once, then shared.
+const SampleSequence& sample_sequence(float step);
+
+// K_n, for 0 <= n <= last.
+float sample_position(const SampleSequence& seq, std::int64_t n);
+
+// How many of the samples K_0 .. K_last lie at or below x, or below x.
+std::int64_t samples_at_most(const SampleSequence& seq, long double x);
+std::int64_t samples_below(const SampleSequence& seq, long double x);
+
+}  // namespace plix

@@ -1,0 +1,67 @@
+// Records whose work would have no bound: what is refused, and where the
+// limits lie. At 10 pixels a millimetre the canvas's longer side is
+// 105.6 mm, so no pass of a circle may take more samples than a ten-turn
+// arc of radius 1056 mm.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.hpp"
+
+namespace plix {
+namespace {
+
+using test::black_pixels;
+using test::rate10;
+using test::rec;
+using test::run_text;
+
+const std::string CENTRE = rate10() + rec("PX", 1, -1, 0, 0, 50, 25);
+const std::string CIRCLE_LIMIT =
+    "d.txt:4: warning: CL ignored: more samples than a ten-turn arc ten times the canvas's size\n";
+
+TEST(Limits, CircleSamplesUpToTenTurnsAtTenCanvasSides) {
+    const struct {
+        std::string record;
+        bool refused;
+    } cases[] = {
+        {rec("CL", 0, 1, 0, 1, 1000, 0, 3600), false},   // ten turns, radius 1000 mm
+        {rec("CL", 0, 1, 0, 1, 1100, 0, 3600), true},    // ten turns, radius 1100 mm
+        {rec("CL", 0, 1, 0, 1, 10, 0, 360000), false},   // a thousand turns of a small circle
+        {rec("CL", 0, 1, 0, 1, 10, 0, 999999), true},
+        {rec("CL", 0, 1, 0, 1, 10, -99999, 99999), false},
+        {rec("CL", 0, 1, 0, 1, 20, -999999, 999999), true},
+    };
+    for (auto& c : cases) {
+        auto r = run_text(CENTRE + c.record, "d.txt");
+        EXPECT_EQ(r.err, c.refused ? CIRCLE_LIMIT : "") << c.record;
+    }
+    auto cz = run_text(CENTRE + rec("CZ", 0, 1, 0, 1, 1100, 0, 3600, ' ', 2000), "d.txt");
+    EXPECT_EQ(cz.err,
+              "d.txt:4: warning: CZ ignored: more samples than a ten-turn arc ten times the "
+              "canvas's size\n");
+}
+
+TEST(Limits, RsStepsFarBelowAThousandthOfADegree) {
+    // 999 spokes 0.0001 degrees apart pass 10 more through the end test: drawn.
+    auto fine = run_text(CENTRE + rec("RS", 0, 1, 999, 1, 10, 0, 0.0001), "d.txt");
+    EXPECT_EQ(fine.err, "");
+    EXPECT_FALSE(black_pixels(fine).empty());
+    // 0.0000001 degrees apart they would pass about 11000: refused.
+    std::string tiny = rec("RS", 0, 1, 999, 1, 10);
+    tiny.replace(40, 9, "    1e-07");
+    auto refused = run_text(CENTRE + tiny, "d.txt");
+    EXPECT_EQ(refused.err, "d.txt:4: warning: RS ignored: its step lets more than 1998 spokes through\n");
+    EXPECT_TRUE(black_pixels(refused).empty());
+}
+
+TEST(Limits, RsInkedPartBeyondTheIntegerRange) {
+    std::string huge = rec("RS", 0, 1, 3, 1, 10, 0, 10);
+    huge.replace(50, 9, "    3e+09");
+    auto r = run_text(CENTRE + huge, "d.txt");
+    EXPECT_EQ(r.err, "d.txt:4: warning: RS ignored: the inked part r4 is too large to decode\n");
+    EXPECT_TRUE(black_pixels(r).empty());
+}
+
+}  // namespace
+}  // namespace plix

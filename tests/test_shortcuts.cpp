@@ -1,0 +1,124 @@
+// The shortcuts that skip samples change no pixel: every figure drawn
+// through them equals the same figure drawn by the plain loops, sample
+// after sample, byte for byte.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "raster/canvas.hpp"
+#include "raster/stroke.hpp"
+
+namespace plix {
+namespace {
+
+using test::rec;
+using test::run_text;
+
+constexpr int DX = 8, DY = 48;  // 64 x 48 pixels
+
+// A canvas with black blobs, full black rows and stray pixels, so that the
+// overdraw shortcut finds runs already done and runs only partly done.
+std::vector<std::uint8_t> patchy(std::mt19937& rng) {
+    std::vector<std::uint8_t> c(DX * DY, 0xFF);
+    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255), at(0, DX * DY - 1);
+    switch (kind(rng)) {
+        case 0: break;
+        case 1: std::fill(c.begin(), c.end(), 0x00); break;
+        case 2:
+            for (int y = 10; y < 40; ++y) std::fill(c.begin() + y * DX + 1, c.begin() + y * DX + 6, 0x00);
+            break;
+        case 3:
+            for (int i = 0; i < 60; ++i) c[at(rng)] = static_cast<std::uint8_t>(byte(rng));
+            break;
+    }
+    return c;
+}
+
+double fraction(std::mt19937& rng) {
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::uniform_real_distribution<double> any(-0.3, 1.3);
+    switch (pick(rng)) {
+        case 0: return 0;
+        case 1: return 1;
+        default: return any(rng);
+    }
+}
+
+TEST(Shortcuts, StrokesEqualThePlainLoop) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> near(-40, 110), far(-1000, 1000), half(0, 6), pick(0, 3);
+    for (int i = 0; i < 2000; ++i) {
+        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
+        int x0 = end(), y0 = end(), x1 = end(), y1 = end(), h = half(rng);
+        double from = fraction(rng), to = fraction(rng);
+        bool white = pick(rng) == 0;
+        auto fast = patchy(rng);
+        auto plain = fast;
+        (white ? stroke_white : stroke_black)(fast.data(), DX, DY, x0, y0, x1, y1, from, to, h);
+        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), DX, DY, x0, y0, x1, y1, from,
+                                                          to, h);
+        ASSERT_EQ(fast, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1
+                               << ',' << y1 << " from " << from << " to " << to << " half " << h;
+    }
+}
+
+TEST(Shortcuts, ThinStrokesFromTheEdgeOfTheIntegerRange) {
+    // The plain loop runs until K stops growing, at 2^24 for a thin stroke.
+    const int ends[][4] = {{-2147483647, 20, 2147483647, 30},
+                           {30, -2000000000, 31, 2000000000},
+                           {10, 10, 16777300, 15}};
+    for (auto& e : ends) {
+        std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
+        stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, 0);
+        stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, 0);
+        EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3];
+    }
+}
+
+TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);
+    for (int i = 0; i < 5000; ++i) {
+        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
+        int x0 = end(), y0 = end(), x1 = end(), y1 = end();
+        std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
+        line_thin(fast.data(), DX, DY, x0, y0, x1, y1);
+        line_thin_plain(plain.data(), DX, DY, x0, y0, x1, y1);
+        ASSERT_EQ(fast, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
+    }
+}
+
+// Figures at 10 pixels a millimetre on a 1056 x 540 canvas, partly off it.
+const std::string FIGURES_ACROSS_THE_EDGES[] = {
+    rec("PX", 1, -1, 0, 0, -50, 20) + rec("PX", 2, -1, 0, 0, 150, 31) + rec("LI", 0, 1, 2, 7),
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("PX", 2, -1, 0, 0, 9000, -3000) + rec("LI", 0, 1, 2, 4),
+    rec("PX", 1, -1, 0, 0, 0.05, 53.9) + rec("J", 0, 1, 0, 9, 30) + rec("J", 0, 1, 0, 3, 12, 0, 0, 'W'),
+    rec("PX", 1, -1, 0, 0, -20, 25) + rec("RA", 0, 1, 36, 5, 60),
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("RA", 0, 1, 90, 9, 80, 3, 0.02, ' ', 0.9),
+    rec("PX", 1, -1, 0, 0, 95, 50) + rec("RS", 0, 1, 40, 3, 30, 100, 4.5, ' ', 85.95),
+    rec("PX", 1, -1, 0, 0, 5, 5) + rec("CL", 0, 1, 0, 7, 20),
+    rec("PX", 1, -1, 0, 0, -30, 25) + rec("CL", 0, 1, 0, 9, 40),
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("CL", 0, 1, 0, 5, 10, 0, 0, ' ', 50),
+    rec("PX", 1, -1, 0, 0, 50, -0.05) + rec("CL", 0, 1, 0, 1, 30, 10, 700),
+    rec("PX", 1, -1, 0, 0, 104.8, 27) + rec("CL", 0, 1, 0, 13, 3, -90, 90, ' ', -2),
+    rec("PX", 1, -1, 0, 0, 10, 40) + rec("CZ", 0, 1, 0, 5, 25, 0, 0, ' ', 30),
+    rec("PX", 1, -1, 0, 0, 100, 10) + rec("CZ", 0, 1, 0, 11, 10, 0, 0, ' ', 8),
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("CZ", 0, 1, 0, 7, 100, 0, 3600, ' ', 50),
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("CL", 0, 1, 0, 99, 0.5),
+};
+
+TEST(Shortcuts, DrawingsEqualThePlainLoops) {
+    for (const std::string& figures : FIGURES_ACROSS_THE_EDGES) {
+        std::string text = test::rate10() + figures;
+        auto fast = run_text(text), plain = run_text(text, "test.txt", true);
+        EXPECT_EQ(fast.st.canvas.bytes, plain.st.canvas.bytes) << figures;
+        EXPECT_EQ(fast.out, plain.out) << figures;
+        EXPECT_EQ(fast.err, plain.err) << figures;
+    }
+}
+
+}  // namespace
+}  // namespace plix
