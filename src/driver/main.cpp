@@ -1,8 +1,49 @@
+#include <cstring>
 #include <iostream>
 
 #include "driver/run.hpp"
 
+#ifndef PLIX_VERSION
+#error "PLIX_VERSION is the CMake project version, set by CMakeLists.txt"
+#endif
+
+namespace {
+
+const char USAGE[] =
+    "usage: plix DRAWING\n"
+    "       plix --help | --version\n"
+    "\n"
+    "Reads DRAWING, a text file of fixed-column records, one command a line,\n"
+    "and writes its canvas as a 1-bit BMP named like it: the path up to its\n"
+    "first full stop, then .bmp (examples/dial.txt gives examples/dial.bmp).\n"
+    "Every record is echoed on standard output; warnings go to standard error.\n"
+    "\n"
+    "Exit status: 0 when the run finishes; 1 when DRAWING cannot be opened or\n"
+    "read to its end, or the bitmap cannot be written.\n"
+    "\n"
+    "The record layout and the commands: man plix, or README.md.\n";
+
+const char HINT[] = "usage: plix DRAWING (plix --help for more)\n";
+
+bool only_argument(int argc, char** argv, const char* option) {
+    return argc == 2 && std::strcmp(argv[1], option) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (only_argument(argc, argv, "--help")) {
+        std::cout << USAGE;
+        return 0;
+    }
+    if (only_argument(argc, argv, "--version")) {
+        std::cout << "plix " PLIX_VERSION "\n";
+        return 0;
+    }
     std::cout << "  ------  plix   Ver 0.6  -----\n";
+    if (argc < 2) {
+        std::cout.flush();  // the banner stands above the hint on a terminal
+        std::cerr << HINT;
+    }
     return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
 }
