@@ -10,30 +10,6 @@ namespace plix {
 
 namespace {
 
-// Byte index of pixel (x, y), or -1 when the pixel lies off the canvas.
-std::int64_t pixel_index(std::int32_t DX, std::int32_t DY, std::int32_t x, std::int32_t y) {
-    if (x < 0 || y < 0 || x >= std::int64_t{8} * DX || y >= DY) return -1;
-    return std::int64_t{y} * DX + x / 8;
-}
-
-std::uint8_t pixel_mask(std::int32_t x) { return static_cast<std::uint8_t>(0x80u >> (x % 8)); }
-
-}  // namespace
-
-void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                 std::int32_t y) {
-    std::int64_t i = pixel_index(DX, DY, x, y);
-    if (i >= 0) canvas[i] &= static_cast<std::uint8_t>(~pixel_mask(x));
-}
-
-void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                 std::int32_t y) {
-    std::int64_t i = pixel_index(DX, DY, x, y);
-    if (i >= 0) canvas[i] |= pixel_mask(x);
-}
-
-namespace {
-
 // The DDA's increments and step count; false for equal ends.
 struct Dda {
     std::int64_t n;

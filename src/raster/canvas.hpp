@@ -9,10 +9,29 @@
 
 namespace plix {
 
-void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                 std::int32_t y);
-void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                 std::int32_t y);
+// Byte index of pixel (x, y), or -1 when the pixel lies off the canvas.
+inline std::int64_t pixel_index(std::int32_t DX, std::int32_t DY, std::int32_t x,
+                                std::int32_t y) {
+    if (x < 0 || y < 0 || x >= std::int64_t{8} * DX || y >= DY) return -1;
+    return std::int64_t{y} * DX + x / 8;
+}
+
+inline std::uint8_t pixel_mask(std::int32_t x) {
+    return static_cast<std::uint8_t>(0x80u >> (x % 8));
+}
+
+// Inline: the strokes call them for every sample.
+inline void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
+                        std::int32_t y) {
+    std::int64_t i = pixel_index(DX, DY, x, y);
+    if (i >= 0) canvas[i] &= static_cast<std::uint8_t>(~pixel_mask(x));
+}
+
+inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
+                        std::int32_t y) {
+    std::int64_t i = pixel_index(DX, DY, x, y);
+    if (i >= 0) canvas[i] |= pixel_mask(x);
+}
 
 // A black line one pixel wide from (x0, y0) to (x1, y1), both ends included,
 // by a fixed-step DDA. Equal ends draw nothing.

@@ -1,5 +1,6 @@
 #include "raster/stroke.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -112,30 +113,105 @@ void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Li
     }
 }
 
-// Runs of samples are tested against the box of their first and last
-// pixel before they are plotted: up to LONG_RUN samples at once, halved
-// down to SHORT_RUN where the box is not done yet.
-constexpr std::int64_t LONG_RUN = 1024;
-constexpr std::int64_t SHORT_RUN = 64;
+// Bound on the distance between a position evaluated in double and in
+// extended precision: three roundings each way, of values below `size`.
+double rounding_slack(long double size) { return static_cast<double>(size * 0x1p-50L); }
 
-// Plots samples first .. last, skipping every part whose box already has the
-// stroke's colour: pixels move monotonically along the line, so a run of
-// samples stays inside the box of its first and last pixel. Strokes overlap
-// a lot around the centre of a ring of ticks.
-template <bool Black>
-void plot_run(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln,
-              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
-    float K = sample_position(seq, first);
-    if (box_done<Black>(canvas, DX, pixel_of(ln, K), pixel_of(ln, sample_position(seq, last))))
-        return;
-    if (last - first >= SHORT_RUN) {
-        std::int64_t mid = first + (last - first) / 2;
-        plot_run<Black>(canvas, DX, DY, ln, seq, first, mid);
-        plot_run<Black>(canvas, DX, DY, ln, seq, mid + 1, last);
-        return;
+constexpr int BLOCK = 64;        // samples evaluated together
+constexpr int CHUNK = 16 * BLOCK;  // samples whose box is tested before any is evaluated
+
+// Pixels of up to BLOCK samples of one run, K = base + i * delta (exact in
+// double: every such K is a float), evaluated in double without branches
+// so that the loop vectorizes. A value within `slack` of an integer is
+// flagged: only the extended evaluation can decide its truncation.
+struct Block {
+    std::int32_t px[BLOCK], py[BLOCK];
+    std::int32_t risky[BLOCK];
+};
+
+// Compiled twice and chosen when the program loads: the AVX2 copy
+// vectorizes four samples at a time; both give the same results, since the
+// operations are the same IEEE ones.
+__attribute__((target_clones("avx2", "default"))) void block_pixels(
+    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y) {
+    const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
+    std::int32_t any = 0;
+    for (int i = 0; i < count; ++i) {
+        double K = base + i * delta;
+        double vx = K * incx + fx0 + SAMPLE_ROUNDING;
+        double vy = K * incy + fy0 + SAMPLE_ROUNDING;
+        std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
+        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
+        std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
+        b.px[i] = tx;
+        b.py[i] = ty;
+        b.risky[i] = r;
+        any |= r;
     }
-    for (std::int64_t n = first; n <= last; ++n, K = next_sample(K, ln.step))
-        plot<Black>(canvas, DX, DY, pixel_of(ln, K));
+    if (any) {
+        for (int i = 0; i < count; ++i)
+            if (b.risky[i]) {
+                Pixel p = pixel_of(ln, static_cast<float>(base + i * delta));
+                b.px[i] = p.x;
+                b.py[i] = p.y;
+            }
+    }
+}
+
+// Sets the block's pixels, one read-modify-write per run of samples that
+// fall in the same byte.
+template <bool Black>
+void block_plot(std::uint8_t* canvas, std::int32_t DX, const Block& b, int count) {
+    std::int64_t at = -1;
+    unsigned bits = 0;
+    for (int i = 0; i < count; ++i) {
+        std::int64_t idx = std::int64_t{b.py[i]} * DX + b.px[i] / 8;
+        unsigned mask = 0x80u >> (b.px[i] % 8);
+        if (idx != at) {
+            if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+            at = idx;
+            bits = 0;
+        }
+        bits |= mask;
+    }
+    if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+}
+
+// Plots samples first .. last, all of them on the canvas (the caller clips
+// with the exact evaluation, and a double value never strays from it by
+// more than the slack). Pixels move monotonically along the line, so a run
+// of samples stays inside the box of its first and last pixel: where that
+// box has the stroke's colour already (strokes overlap a lot around the
+// centre of a ring of ticks), the run is skipped, a chunk before it is
+// evaluated and a block before it is plotted.
+template <bool Black>
+void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
+                  const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    long double far_K = sample_position(seq, last);
+    double slack_x = rounding_slack(far_K * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
+    double slack_y = rounding_slack(far_K * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
+    Block b;
+    for (std::int64_t c0 = first; c0 <= last; c0 += CHUNK) {
+        std::int64_t c1 = std::min(last, c0 + CHUNK - 1);
+        if (box_done<Black>(canvas, DX, pixel_of(ln, sample_position(seq, c0)),
+                            pixel_of(ln, sample_position(seq, c1))))
+            continue;
+        auto run = std::upper_bound(seq.runs.begin(), seq.runs.end(), c0,
+                                    [](std::int64_t n, const SampleRun& r) { return n < r.first; }) -
+                   1;
+        for (std::int64_t n = c0; n <= c1; ++run) {
+            std::int64_t run_end = std::min(c1, (run + 1)->first - 1);
+            double delta = run->delta;
+            for (; n <= run_end; n += BLOCK) {
+                int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
+                block_pixels(b, ln, run->K + static_cast<double>(n - run->first) * delta, delta,
+                             count, slack_x, slack_y);
+                Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
+                if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, DX, b, count);
+            }
+            n = run_end + 1;
+        }
+    }
 }
 
 // Only the samples that can change a pixel: those strictly between kf and
@@ -159,8 +235,7 @@ void line_clipped(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const 
     // A position in (-1, width) truncates onto the canvas.
     if (!clip_monotone(lo, hi, -1, std::int64_t{8} * DX, ln.incx >= 0, x_at, x_near)) return;
     if (!clip_monotone(lo, hi, -1, DY, ln.incy >= 0, y_at, y_near)) return;
-    for (std::int64_t first = lo; first <= hi; first += LONG_RUN)
-        plot_run<Black>(canvas, DX, DY, ln, seq, first, std::min(hi, first + LONG_RUN - 1));
+    plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
 }
 
 template <bool Black, bool Plain>
