@@ -12,11 +12,12 @@
 
 namespace plix::test {
 
-RunOutput run_text(std::string_view text, const std::string& path, bool plain) {
+RunOutput run_text(std::string_view text, const std::string& path, bool plain, int threads) {
     RunOutput r;
     r.path = path;
     r.st = new_draw_state();
     r.st.plain_loops = plain;
+    r.st.threads = threads;
     run_more(r, text);
     return r;
 }

@@ -20,9 +20,10 @@ struct RunOutput {
 };
 
 // Runs a drawing text through the reader and the handlers, without files;
-// with `plain`, every figure is drawn by the plain loops.
+// with `plain`, every figure is drawn by the plain loops; `threads` large
+// figures are spread over (0: every usable CPU).
 RunOutput run_text(std::string_view text, const std::string& path = "test.txt",
-                   bool plain = false);
+                   bool plain = false, int threads = 0);
 
 // Runs more of the drawing on the same state.
 void run_more(RunOutput& r, std::string_view text);

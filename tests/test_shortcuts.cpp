@@ -120,5 +120,24 @@ TEST(Shortcuts, DrawingsEqualThePlainLoops) {
     }
 }
 
+// Large enough to be spread over threads: wide bands across the canvas, a
+// thick ring, a dense ring of ticks, white over black.
+const std::string LARGE_FIGURES =
+    rec("PX", 1, -1, 0, 0, 50, 25) + rec("PX", 2, -1, 0, 0, -5, 3) + rec("PX", 3, -1, 0, 0, 110, 48) +
+    rec("PX", 4, -1, 0, 0, 60, -10) + rec("PX", 5, -1, 0, 0, 45, 70) + rec("LI", 0, 2, 3, 21) +
+    rec("LI", 0, 4, 5, 15) + rec("CL", 0, 1, 0, 21, 20) + rec("CZ", 0, 1, 0, 13, 22, 0, 0, ' ', 25) +
+    rec("RA", 0, 1, 360, 5, 30, 0, 0.5, ' ', 1) + rec("J", 0, 1, 0, 41, 40, 0, 0, 'W') +
+    rec("RS", 0, 1, 60, 9, 60, 3, 6, ' ', 20.9) + rec("CL", 0, 1, 0, 9, 15, 0, 0, ' ', 3);
+
+TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
+    std::string text = test::rate10() + LARGE_FIGURES;
+    auto plain = run_text(text, "test.txt", true);
+    for (int threads : {1, 2, 3, 5, 16}) {
+        auto r = run_text(text, "test.txt", false, threads);
+        EXPECT_EQ(r.st.canvas.bytes, plain.st.canvas.bytes) << threads << " threads";
+        EXPECT_EQ(r.err, plain.err) << threads << " threads";
+    }
+}
+
 }  // namespace
 }  // namespace plix

@@ -39,6 +39,7 @@ struct DrawState {
     std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
     std::int64_t max_canvas_bytes = INT32_MAX;  // a frame asking for more is refused
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
+    int threads = 0;                            // for large figures; 0: every usable CPU
     std::int32_t dpi = 0;
     double rate = 0;         // pixels per millimetre
     Canvas canvas;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "figures/figures.hpp"
+#include "figures/jobs.hpp"
 #include "raster/canvas.hpp"
 #include "raster/exact.hpp"
 
@@ -23,17 +24,6 @@ constexpr long double THIRD = 1.0L / 3;
 // is ten times the canvas's longer side.
 constexpr double MOST_TURNS = 10;
 constexpr double MOST_SIDES = 10;
-
-enum class Shape { ellipse, cylinder };
-
-struct Ring {
-    Shape shape;
-    double X, Y;    // centre, millimetres
-    double k;       // horizontal stretch, or cylinder radius
-    double a0, a1;  // start and end angle, degrees
-    double da;      // angular step, degrees
-    double rate;
-};
 
 struct Sample {
     std::int32_t x, y;
@@ -93,46 +83,58 @@ struct Trace {
     bool started = false;
 };
 
-// Adds a sample to a pass's polygon; false when the sample is undefined.
-bool trace_to(Trace& t, const Sample& s, Canvas& c, bool plain) {
+// Adds a sample to a pass's polygon, drawing the segment to it in `area`,
+// or by the plain loop when `plain`; false when the sample is undefined.
+bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (!s.defined) {
         t.started = false;  // no segment spans the gap
         return false;
     }
-    if (t.started && (s.x != t.xp || s.y != t.yp))
-        (plain ? line_thin_plain : line_thin)(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+    if (t.started && (s.x != t.xp || s.y != t.yp)) {
+        if (plain)
+            line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+        else
+            line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+    }
     t.xp = s.x;
     t.yp = s.y;
     t.started = true;
     return true;
 }
 
+}  // namespace
+
 // Every pass, every angle, one after another. Returns false when a
 // cylinder sample had to be left out.
-bool draw_plain(const Ring& g, const std::vector<double>& radii, Canvas& c) {
+bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c) {
     bool complete = true;
     for (double rp : radii) {
         Trace t;
         for (AngleWalk w = first_angle(g); !w.done; next_angle(g, w)) {
             long double rad = radians(w.a);
-            complete = trace_to(t, ring_sample(g, cosl(rad), sinl(rad), rp), c, true) && complete;
+            complete = trace_to(t, ring_sample(g, cosl(rad), sinl(rad), rp), c,
+                                whole_canvas(c.DX, c.DY), true) &&
+                       complete;
         }
     }
     return complete;
 }
 
+namespace {
+
 // Sides of the canvas that every pass's sample at one angle lies beyond,
 // far enough that no thin line between two such samples reaches the canvas.
 enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
 
-unsigned beyond(const Sample& a, const Sample& b, const Canvas& c) {
+unsigned beyond(const Sample& a, const Sample& b, Area area) {
     if (!a.defined || !b.defined) return 0;
-    std::int64_t W = std::int64_t{8} * c.DX;
+    // Two pixels short of the low edges: -1 still rounds onto pixel 0.
+    std::int64_t left = std::int64_t{area.x_lo} - 2, below = std::int64_t{area.y_lo} - 2;
     unsigned sides = 0;
-    if (a.x <= -2 && b.x <= -2) sides |= LEFT;  // -1 still rounds onto column 0
-    if (a.x >= W && b.x >= W) sides |= RIGHT;
-    if (a.y <= -2 && b.y <= -2) sides |= BELOW;
-    if (a.y >= c.DY && b.y >= c.DY) sides |= ABOVE;
+    if (a.x <= left && b.x <= left) sides |= LEFT;
+    if (a.x >= area.x_hi && b.x >= area.x_hi) sides |= RIGHT;
+    if (a.y <= below && b.y <= below) sides |= BELOW;
+    if (a.y >= area.y_hi && b.y >= area.y_hi) sides |= ABOVE;
     return sides;
 }
 
@@ -157,11 +159,14 @@ std::size_t innermost(const std::vector<double>& radii) {
     return best;
 }
 
-// All passes at once, a chunk of angles at a time. A sample's pixel moves
-// monotonically with the pass radius, so when the innermost and outermost
-// passes lie beyond one side of the canvas at two successive angles, every
-// pass's segment between them does too, and none of them is computed.
-bool draw_chunked(const Ring& g, const std::vector<double>& radii, Canvas& c) {
+}  // namespace
+
+// All passes at once, a chunk of angles at a time, in `area` only. A
+// sample's pixel moves monotonically with the pass radius, so when the
+// innermost and outermost passes lie beyond one side of the area at two
+// successive angles, every pass's segment between them does too, and none
+// of them is computed.
+bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area) {
     bool complete = true;
     bool bound_passes = radii.size() > 2;  // else bounding costs what it saves
     double nearest = radii[innermost(radii)];
@@ -180,7 +185,7 @@ bool draw_chunked(const Ring& g, const std::vector<double>& radii, Canvas& c) {
             ch.gone[j] = !ring_sample(g, cos_a, sin_a, nearest).defined;
             ch.sides[j] = bound_passes && !ch.gone[j]
                               ? beyond(ring_sample(g, cos_a, sin_a, radii.front()),
-                                       ring_sample(g, cos_a, sin_a, radii.back()), c)
+                                       ring_sample(g, cos_a, sin_a, radii.back()), area)
                               : 0;
             ch.off[j] = (j > 1 || have_before) && (ch.sides[j] & ch.sides[j - 1]) != 0;
             if (ch.gone[j]) complete = false;
@@ -198,11 +203,12 @@ bool draw_chunked(const Ring& g, const std::vector<double>& radii, Canvas& c) {
                 }
                 if (stale[p]) {
                     traces[p] = Trace{};
-                    trace_to(traces[p], ring_sample(g, ch.cos_a[j - 1], ch.sin_a[j - 1], radii[p]), c, false);
+                    trace_to(traces[p], ring_sample(g, ch.cos_a[j - 1], ch.sin_a[j - 1], radii[p]), c,
+                             area, false);
                     stale[p] = false;
                 }
                 Sample s = ring_sample(g, ch.cos_a[j], ch.sin_a[j], radii[p]);
-                complete = trace_to(traces[p], s, c, false) && complete;
+                complete = trace_to(traces[p], s, c, area, false) && complete;
             }
         }
         ch.cos_a[0] = ch.cos_a[ch.count];
@@ -213,13 +219,35 @@ bool draw_chunked(const Ring& g, const std::vector<double>& radii, Canvas& c) {
     return complete;
 }
 
+Area ring_reach(const Ring& g, const std::vector<double>& radii) {
+    // No sample lies farther from the centre than the largest pass radius
+    // allows: |sin| and |cos| are at most 1, an ellipse stretches x by |k|,
+    // and a cylinder's arc is at most pi/2 times its flat offset. Thin lines
+    // between samples stay between them; two pixels more cover the
+    // truncations.
+    long double reach = std::max(std::fabs(radii.front()), std::fabs(radii.back()));
+    long double across = g.shape == Shape::ellipse ? reach * fabsl(g.k) : reach * 2;
+    auto pixel = [&](long double mm, long double margin) {
+        long double v = mm * g.rate + margin;
+        if (!(v > INT32_MIN)) return INT32_MIN;  // NaN too
+        if (!(v < INT32_MAX)) return INT32_MAX;
+        return static_cast<std::int32_t>(v);
+    };
+    return {pixel(g.X - across, -2), pixel(g.X + across, 3), pixel(g.Y - reach, -2),
+            pixel(g.Y + reach, 3)};
+}
+
+long double ring_samples(const Ring& g) {
+    return (static_cast<long double>(g.a1) + g.da + END_SLACK - g.a0) / g.da;
+}
+
+namespace {
+
 // Whether one pass would take more samples than any real figure needs.
-bool too_many_samples(const Ring& g, double r1, const Canvas& c) {
+bool too_many_samples(const Ring& g, const Canvas& c) {
     double longest_mm = std::max(c.XPIX, c.YPIX) / g.rate;
     long double most = MOST_TURNS * 360 / ring_step(MOST_SIDES * longest_mm, g.rate);
-    long double samples = (static_cast<long double>(g.a1) + g.da + END_SLACK - g.a0) / g.da;
-    (void)r1;
-    return samples > most;
+    return ring_samples(g) > most;
 }
 
 void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawState& st,
@@ -233,18 +261,20 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     }
     if (st.canvas.bytes.empty()) return;  // a canvas without pixels: nothing to draw
     bool full = rec.r2 == 0 && rec.r3 == 0;
-    Ring g{shape, centre->x, centre->y, rec.r4 == 0 ? 1 : rec.r4, full ? 0 : rec.r2,
-           full ? 360 : rec.r3, ring_step(rec.r1, st.rate), st.rate};
-    if (too_many_samples(g, rec.r1, st.canvas)) {
+    FigureJob job;
+    job.ring = true;
+    Ring& g = job.g;
+    g = Ring{shape, centre->x, centre->y, rec.r4 == 0 ? 1 : rec.r4, full ? 0 : rec.r2,
+             full ? 360 : rec.r3, ring_step(rec.r1, st.rate), st.rate};
+    if (too_many_samples(g, st.canvas)) {
         con_warn(con, std::string(command) +
                           " ignored: more samples than a ten-turn arc ten times the canvas's size");
         return;
     }
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
-    std::vector<double> radii = pass_radii(rec.r1, w, p);
-    bool complete = st.plain_loops ? draw_plain(g, radii, st.canvas) : draw_chunked(g, radii, st.canvas);
-    if (!complete)
+    job.radii = pass_radii(rec.r1, w, p);
+    if (!draw_job(job, st))
         con_warn(con, "CZ: parts of the figure lie beyond the cylinder's reach and are left out");
 }
 

@@ -1,22 +1,9 @@
 // LI: a thick line between two points. J: a cross of two bars on a point.
 #include "figures/figures.hpp"
+#include "figures/jobs.hpp"
 #include "raster/exact.hpp"
-#include "raster/stroke.hpp"
 
 namespace plix {
-
-namespace {
-
-// A whole stroke, in white when asked.
-void bar(DrawState& st, bool white, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-         std::int32_t y1, std::int32_t half) {
-    auto stroke = white ? (st.plain_loops ? stroke_white_plain : stroke_white)
-                        : (st.plain_loops ? stroke_black_plain : stroke_black);
-    Canvas& c = st.canvas;
-    stroke(c.bytes.data(), c.DX, c.DY, x0, y0, x1, y1, 0.0, 1.0, half);
-}
-
-}  // namespace
 
 void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     if (!canvas_ready(st, con, "LI")) return;
@@ -26,7 +13,9 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     std::int32_t x0 = mm_to_pixel(p0->x, st.rate), y0 = mm_to_pixel(p0->y, st.rate);
     std::int32_t x1 = mm_to_pixel(p1->x, st.rate), y1 = mm_to_pixel(p1->y, st.rate);
     con_print(con, "  x0=%d, y0=%d, x1=%d, y1=%d \n", x0, y0, x1, y1);
-    bar(st, false, x0, y0, x1, y1, half_width(rec.i4));
+    FigureJob job;
+    job.strokes = {{x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4)}};
+    draw_job(job, st);
 }
 
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -34,14 +23,16 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
     const Point* p = point_at(st, con, rec.i2);
     if (!p) return;
     std::int32_t half = half_width(rec.i4);
-    bool white = rec.col == 'W';
     long double arm = static_cast<long double>(rec.r1) * 0.5;
     // Each end on its own: the two halves of a bar may differ by a pixel.
     std::int32_t x = mm_to_pixel(p->x, st.rate), y = mm_to_pixel(p->y, st.rate);
-    bar(st, white, mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y,
-        half);
-    bar(st, white, x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate),
-        half);
+    FigureJob job;
+    job.white = rec.col == 'W';
+    job.strokes = {
+        {mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half},
+        {x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half},
+    };
+    draw_job(job, st);
 }
 
 }  // namespace plix

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "figures/figures.hpp"
+#include "figures/jobs.hpp"
 #include "raster/exact.hpp"
-#include "raster/stroke.hpp"
 
 namespace plix {
 
@@ -41,11 +41,10 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         con_warn(con, std::string(command) + " ignored: its step lets more than 1998 spokes through");
         return;
     }
-    Canvas& c = st.canvas;
-    auto stroke = st.plain_loops ? stroke_black_plain : stroke_black;
     double rate = st.rate;
     std::int32_t half = half_width(rec.i4);
     std::int32_t cx = mm_to_pixel(centre->x, rate), cy = mm_to_pixel(centre->y, rate);
+    FigureJob job;
     std::int32_t drawn = 0, ex_before = cx, ey_before = cy;
     for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(END_SLACK) > a;) {
         long double rad = radians(a);
@@ -54,7 +53,7 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         // A spoke within the centre pixel has no direction; one that ends on
         // the pixel of the spoke before it is that spoke again.
         if ((ex != cx || ey != cy) && (ex != ex_before || ey != ey_before))
-            stroke(c.bytes.data(), c.DX, c.DY, cx, cy, ex, ey, s.from, s.to, half);
+            job.strokes.push_back({cx, cy, ex, ey, s.from, s.to, half});
         ex_before = ex;
         ey_before = ey;
         ++drawn;
@@ -62,6 +61,7 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
         a = next;
     }
+    draw_job(job, st);
 }
 
 // False, after the error line, when the spoke count is not positive.

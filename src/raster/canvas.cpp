@@ -51,17 +51,21 @@ void line_thin_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std
 
 void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    line_thin_in(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1);
+}
+
+void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area,
+                  std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     Dda d;
     if (!dda_between(x0, y0, x1, y1, d)) return;
     std::int64_t lo = 0, hi = d.n;
-    // The positions hold the 0.5 already: one in (-1, width) truncates onto
-    // the canvas.
+    // The positions hold the 0.5 already.
     auto x_at = [&](std::int64_t i) { return dda_x(d, x0, i); };
     auto y_at = [&](std::int64_t i) { return dda_y(d, y0, i); };
     auto x_near = [&](long double bound) { return index_near((bound - x0 - 0.5) / d.incx, 0, d.n); };
     auto y_near = [&](long double bound) { return index_near((bound - y0 - 0.5) / d.incy, 0, d.n); };
-    if (!clip_monotone(lo, hi, -1, std::int64_t{8} * DX, d.incx >= 0, x_at, x_near)) return;
-    if (!clip_monotone(lo, hi, -1, DY, d.incy >= 0, y_at, y_near)) return;
+    if (!clip_monotone(lo, hi, above_bound(area.x_lo), area.x_hi, d.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, above_bound(area.y_lo), area.y_hi, d.incy >= 0, y_at, y_near)) return;
     dda_plot(canvas, DX, DY, d, x0, y0, lo, hi);
 }
 

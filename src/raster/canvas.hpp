@@ -5,9 +5,27 @@
 // Every operation skips pixels outside the canvas, so callers never clip.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace plix {
+
+// The pixels x_lo <= x < x_hi, y_lo <= y < y_hi of a canvas: the part of it
+// one thread draws. Its x bounds are whole bytes, so that no two areas share
+// a byte.
+struct Area {
+    std::int32_t x_lo, x_hi, y_lo, y_hi;
+};
+
+inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
+    return {0, static_cast<std::int32_t>(std::int64_t{8} * DX), 0, DY};
+}
+
+// Lower bound of the positions that truncate to `lo` or above, for a strict
+// test: pixel 0 takes everything down to -1, any other its own value up.
+inline long double above_bound(std::int32_t lo) {
+    return lo == 0 ? -1.0L : std::nextafter(static_cast<long double>(lo), -INFINITY);
+}
 
 // Byte index of pixel (x, y), or -1 when the pixel lies off the canvas.
 inline std::int64_t pixel_index(std::int32_t DX, std::int32_t DY, std::int32_t x,
@@ -37,6 +55,10 @@ inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, 
 // by a fixed-step DDA. Equal ends draw nothing.
 void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+// The same line, drawn only where it falls in `area`.
+void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area,
+                  std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
 // The same line by the plain loop, every step one after another: the
 // reference the clipped loop is checked against.

@@ -217,7 +217,7 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
 // Only the samples that can change a pixel: those strictly between kf and
 // kt, at or below L, whose pixel lies on the canvas and is not done yet.
 template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln) {
     const SampleSequence& seq = sample_sequence(ln.step);
     std::int64_t lo = samples_at_most(seq, ln.kf);
     std::int64_t hi =
@@ -232,16 +232,40 @@ void line_clipped(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const 
     auto y_near = [&](long double bound) {
         return samples_at_most(seq, (bound - ln.fy0 - SAMPLE_ROUNDING) / ln.incy);
     };
-    // A position in (-1, width) truncates onto the canvas.
-    if (!clip_monotone(lo, hi, -1, std::int64_t{8} * DX, ln.incx >= 0, x_at, x_near)) return;
-    if (!clip_monotone(lo, hi, -1, DY, ln.incy >= 0, y_at, y_near)) return;
+    if (!clip_monotone(lo, hi, above_bound(area.x_lo), area.x_hi, ln.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, above_bound(area.y_lo), area.y_hi, ln.incy >= 0, y_at, y_near)) return;
     plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
 }
 
+// The pixels between two ends that a stroke's samples can reach along one
+// axis: within a pixel and a half of the ends, widened by the half-width and
+// by the rounding of the parallel lines' ends to floats.
+void reach_between(std::int32_t a, std::int32_t b, std::int32_t half, long double& lo,
+                   long double& hi) {
+    long double far = std::max(std::fabs(1.0L * a), std::fabs(1.0L * b));
+    long double spread = half + 3 + (far + half + 1) * 0x1p-23L;
+    lo = std::min(a, b) - spread;
+    hi = std::max(a, b) + spread;
+}
+
+bool overlaps(long double lo, long double hi, std::int32_t area_lo, std::int32_t area_hi) {
+    return lo < area_hi && hi >= area_lo;
+}
+
+bool may_reach(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+               std::int32_t half) {
+    long double lo, hi;
+    reach_between(x0, x1, half, lo, hi);
+    if (!overlaps(lo, hi, area.x_lo, area.x_hi)) return false;
+    reach_between(y0, y1, half, lo, hi);
+    return overlaps(lo, hi, area.y_lo, area.y_hi);
+}
+
 template <bool Black, bool Plain>
-void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
+void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, std::int32_t x0,
             std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
             std::int32_t half) {
+    if (!Plain && !may_reach(area, x0, y0, x1, y1, half)) return;
     double ddx = static_cast<long double>(x1) - x0;
     double ddy = static_cast<long double>(y1) - y0;
     if (ddx == 0 && ddy == 0) return;  // coincident ends have no direction
@@ -260,7 +284,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t
             if (Plain)
                 line_plain<Black>(canvas, DX, DY, ln);
             else
-                line_clipped<Black>(canvas, DX, DY, ln);
+                line_clipped<Black>(canvas, DX, area, ln);
         }
         float next = next_offset(t);
         if (next == t) break;
@@ -279,25 +303,45 @@ float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_S
 void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half) {
-    stroke<true, false>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<true, false>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
 }
 
 void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half) {
-    stroke<false, false>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<false, false>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
+}
+
+void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, bool white,
+               std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
+               double to, std::int32_t half) {
+    if (white)
+        stroke<false, false>(canvas, DX, DY, area, x0, y0, x1, y1, from, to, half);
+    else
+        stroke<true, false>(canvas, DX, DY, area, x0, y0, x1, y1, from, to, half);
+}
+
+Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  std::int32_t half) {
+    long double x_lo, x_hi, y_lo, y_hi;
+    reach_between(x0, x1, half, x_lo, x_hi);
+    reach_between(y0, y1, half, y_lo, y_hi);
+    auto pixel = [](long double v) {
+        return static_cast<std::int32_t>(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
+    };
+    return {pixel(x_lo), pixel(x_hi + 1), pixel(y_lo), pixel(y_hi + 1)};
 }
 
 void stroke_black_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                         std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                         std::int32_t half) {
-    stroke<true, true>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<true, true>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
 }
 
 void stroke_white_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                         std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                         std::int32_t half) {
-    stroke<false, true>(canvas, DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<false, true>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
 }
 
 }  // namespace plix

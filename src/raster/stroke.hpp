@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "raster/canvas.hpp"
+
 namespace plix {
 
 // The accumulations whose 32-bit rounding decides which pixels a band
@@ -23,6 +25,16 @@ void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::i
                   std::int32_t half);
 void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                  std::int32_t half);
+
+// A stroke of either colour, drawn only where it falls in `area`.
+void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, bool white,
+               std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
+               double to, std::int32_t half);
+
+// Pixels a stroke can touch: its ends' box, widened by the half-width, the
+// truncations and the rounding of positions to floats.
+Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                   std::int32_t half);
 
 // The same strokes by the plain loop, every sample one after another: the

@@ -1,0 +1,62 @@
+// A figure's drawing as plain data: a set of strokes of one colour, or the
+// passes of a ring. Every pixel operation of one figure has the same
+// colour, so the order of its samples does not matter; that lets several
+// threads each draw the part of the canvas they own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/state.hpp"
+#include "raster/canvas.hpp"
+
+namespace plix {
+
+struct StrokeSpec {
+    std::int32_t x0, y0, x1, y1;
+    double from, to;
+    std::int32_t half;
+};
+
+enum class Shape { ellipse, cylinder };
+
+struct Ring {
+    Shape shape;
+    double X, Y;    // centre, millimetres
+    double k;       // horizontal stretch, or cylinder radius
+    double a0, a1;  // start and end angle, degrees
+    double da;      // angular step, degrees
+    double rate;
+};
+
+struct FigureJob {
+    bool white = false;               // strokes only; a ring is black
+    std::vector<StrokeSpec> strokes;
+    bool ring = false;
+    Ring g{};
+    std::vector<double> radii;        // of the ring's passes
+};
+
+// Draws the job, by the plain loops when the state asks for them, spread
+// over threads when it is large enough to pay for them. Returns false when
+// cylinder samples had to be left out.
+bool draw_job(const FigureJob& job, DrawState& st);
+
+// The job's pixels that fall in `area`.
+bool draw_job_in(const FigureJob& job, Canvas& c, Area area);
+
+// Rings, from the circle commands.
+bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area);
+bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c);
+long double ring_samples(const Ring& g);
+Area ring_reach(const Ring& g, const std::vector<double>& radii);
+
+// Runs draw_job_in on `threads` threads (the caller's included), each taking
+// `per_thread` stripes of `span`, interleaved: columns (whole bytes) when
+// the span is wider than tall, else rows. Returns the AND of their results.
+bool draw_striped(const FigureJob& job, Canvas& c, int threads, Area span, int per_thread);
+
+// Threads to use when a run does not say: the CPUs this process may use.
+int usable_cpus();
+
+}  // namespace plix
