@@ -54,24 +54,26 @@ def shell(cmd, logfile, **kw):
 
 # ---------------------------------------------------------------- building
 
-def build(scratch, jobs):
-    """plix and the floor in build-bench, the reference in build-plain."""
+BUILD = os.path.join(ROOT, "build-bench")   # plix and the floor
+PLAIN = os.path.join(ROOT, "build-plain")   # the reference
+EXE = {"plix": os.path.join(BUILD, "plix"), "ref": os.path.join(PLAIN, "plix"),
+       "floor": os.path.join(BUILD, "bench", "floor")}
+
+
+def has_plain_option():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        plain_option = "PLIX_PLAIN_LOOPS" in f.read()
+        return "PLIX_PLAIN_LOOPS" in f.read()
+
+
+def build(scratch, jobs):
     logfile = os.path.join(scratch, "build.log")
     open(logfile, "w").close()
-    builds = {"plix": os.path.join(ROOT, "build-bench"), "ref": os.path.join(ROOT, "build-plain")}
-    for name, plain in (("plix", "OFF"), ("ref", "ON")):
-        log("building %s in %s" % (name, builds[name]))
-        shell(["cmake", "-S", ROOT, "-B", builds[name], "-DCMAKE_BUILD_TYPE=Release",
-               "-DPLIX_TESTS=OFF", "-DPLIX_PLAIN_LOOPS=" + plain,
-               "-DPLIX_BENCH=" + ("ON" if name == "plix" else "OFF")], logfile)
-        targets = ["plix", "floor"] if name == "plix" else ["plix"]
-        shell(["cmake", "--build", builds[name], "-j", str(jobs), "--target"] + targets, logfile)
-    return {"plix": os.path.join(builds["plix"], "plix"),
-            "ref": os.path.join(builds["ref"], "plix"),
-            "floor": os.path.join(builds["plix"], "bench", "floor"),
-            "plain_option": plain_option}
+    for where, plain, targets in ((BUILD, "OFF", ["plix", "floor"]), (PLAIN, "ON", ["plix"])):
+        log("building %s in %s" % (" and ".join(targets), where))
+        shell(["cmake", "-S", ROOT, "-B", where, "-DCMAKE_BUILD_TYPE=Release", "-DPLIX_TESTS=OFF",
+               "-DPLIX_PLAIN_LOOPS=" + plain, "-DPLIX_BENCH=" + ("ON" if "floor" in targets else "OFF")],
+              logfile)
+        shell(["cmake", "--build", where, "-j", str(jobs), "--target"] + targets, logfile)
 
 
 # ---------------------------------------------------------------- running
@@ -106,21 +108,21 @@ def generate(case, scratch):
     case.json = os.path.join(indir, case.name + ".json")
 
 
-def commands(case, scratch, exe):
+def commands(case, scratch):
     """program -> (argv, working directory, bitmap written, console output file)."""
     progs = {}
     for prog in ("plix", "ref"):
         d = os.path.join(scratch, prog)
         # plix names the bitmap after its argument: give it a plain file name.
         shutil.copyfile(case.txt, os.path.join(d, case.name + ".txt"))
-        progs[prog] = ([exe[prog], case.name + ".txt"], d, os.path.join(d, case.name + ".bmp"),
+        progs[prog] = ([EXE[prog], case.name + ".txt"], d, os.path.join(d, case.name + ".bmp"),
                        os.path.join(d, case.name + ".out"))
     for prog in ("cairo", "pillow"):
         bmp = os.path.join(scratch, prog, case.name + ".bmp")
         progs[prog] = ([PEER_PYTHON, "-B", os.path.join(BENCH, "peer_%s.py" % prog), case.json, bmp],
                        BENCH, bmp, os.path.join(scratch, prog, case.name + ".out"))
     bmp = os.path.join(scratch, "floor", case.name + ".bmp")
-    progs["floor"] = ([exe["floor"], bmp, str(case.XPIX), str(case.YPIX)], scratch, bmp,
+    progs["floor"] = ([EXE["floor"], bmp, str(case.XPIX), str(case.YPIX)], scratch, bmp,
                       os.path.join(scratch, "floor", case.name + ".out"))
     return progs
 
@@ -148,11 +150,11 @@ def run_once(argv, cwd, bmp, out):
         return elapsed, int(f.read().split()[-1]) * 1024
 
 
-def run_case(case, scratch, exe, programs, reps, budget, ref_reps):
-    progs = commands(case, scratch, exe)
+def run_case(case, scratch, programs, reps, budget, ref_reps):
+    progs = commands(case, scratch)
     for prog in programs:
         case.results[prog] = Result()
-    for rep in range(max(reps, ref_reps)):
+    for _ in range(max(reps, ref_reps)):
         for prog in programs:
             r = case.results[prog]
             limit = ref_reps if prog == "ref" else reps
@@ -265,7 +267,7 @@ def table(head, rows):
     return "\n".join(lines)
 
 
-def machine(exe, load):
+def machine(load):
     def out(cmd):
         try:
             return subprocess.run(cmd, capture_output=True, text=True).stdout.strip()
@@ -289,7 +291,7 @@ def machine(exe, load):
             cpu, out(["nproc"]), os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") // MIB,
             platform.release(), load),
         "- plix: commit %s%s, g++ %s, Release; reference: the same commit built with %s" % (
-            commit, dirty, gxx, "-DPLIX_PLAIN_LOOPS=ON" if exe["plain_option"] else
+            commit, dirty, gxx, "-DPLIX_PLAIN_LOOPS=ON" if has_plain_option() else
             "-DPLIX_PLAIN_LOOPS=ON, **an option CMakeLists.txt does not define yet: the reference "
             "is the same code as plix**"),
         "- peers: Python %s, pycairo %s (cairo %s), Pillow %s" % tuple(versions + ["?"] * 4)[:4],
@@ -401,14 +403,8 @@ def main():
                  "--scratch must have none")
     for d in ("in", "plix", "ref", "cairo", "pillow", "floor"):
         os.makedirs(os.path.join(scratch, d), exist_ok=True)
-    jobs = len(os.sched_getaffinity(0))
-    exe = {"plix": os.path.join(ROOT, "build-bench", "plix"), "ref": os.path.join(ROOT, "build-plain", "plix"),
-           "floor": os.path.join(ROOT, "build-bench", "bench", "floor")}
-    if args.no_build:
-        with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-            exe["plain_option"] = "PLIX_PLAIN_LOOPS" in f.read()
-    else:
-        exe = build(scratch, jobs)
+    if not args.no_build:
+        build(scratch, len(os.sched_getaffinity(0)))
 
     done = {}
 
@@ -421,11 +417,11 @@ def main():
         case = done[key] = Case(workload, dpi, records, name)
         generate(case, scratch)
         log("%s: %d dpi, %d records, canvas %.1f MB" % (name, dpi, case.record_count, case.canvas / 1e6))
-        run_case(case, scratch, exe, programs, reps, args.budget, ref_reps)
+        run_case(case, scratch, programs, reps, args.budget, ref_reps)
         return case
 
     failed = []
-    print(machine(exe, load))
+    print(machine(load))
     print()
     if not args.scaling_only:
         cases = []
