@@ -91,6 +91,42 @@ TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
     }
 }
 
+// Tiles of the 64 x 48 canvas, their x edges on whole bytes, as the
+// threads' stripes are: a figure drawn tile by tile must equal it drawn
+// whole.
+const Area TILES[] = {{0, 16, 0, 7},   {16, 40, 0, 7},  {40, 64, 0, 7},  {0, 16, 7, 30},
+                      {16, 40, 7, 30}, {40, 64, 7, 30}, {0, 16, 30, 48}, {16, 40, 30, 48},
+                      {40, 64, 30, 48}};
+
+TEST(Shortcuts, StrokesDrawnTileByTileEqualThePlainLoop) {
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> near(-40, 110), far(-1500, 1500), half(0, 6), pick(0, 3);
+    for (int i = 0; i < 1500; ++i) {
+        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
+        int x0 = end(), y0 = end(), x1 = end(), y1 = end(), h = half(rng);
+        double from = fraction(rng), to = fraction(rng);
+        auto plain = patchy(rng);
+        auto tiled = plain;
+        stroke_black_plain(plain.data(), DX, DY, x0, y0, x1, y1, from, to, h);
+        for (const Area& a : TILES) stroke_in(tiled.data(), DX, DY, a, false, x0, y0, x1, y1, from, to, h);
+        ASSERT_EQ(tiled, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1 << " from " << from
+                                << " to " << to << " half " << h;
+    }
+}
+
+TEST(Shortcuts, ThinLinesDrawnTileByTileEqualThePlainLoop) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);
+    for (int i = 0; i < 5000; ++i) {
+        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
+        int x0 = end(), y0 = end(), x1 = end(), y1 = end();
+        std::vector<std::uint8_t> plain(DX * DY, 0xFF), tiled = plain;
+        line_thin_plain(plain.data(), DX, DY, x0, y0, x1, y1);
+        for (const Area& a : TILES) line_thin_in(tiled.data(), DX, DY, a, x0, y0, x1, y1);
+        ASSERT_EQ(tiled, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
+    }
+}
+
 // Figures at 10 pixels a millimetre on a 1056 x 540 canvas, partly off it.
 const std::string FIGURES_ACROSS_THE_EDGES[] = {
     rec("PX", 1, -1, 0, 0, -50, 20) + rec("PX", 2, -1, 0, 0, 150, 31) + rec("LI", 0, 1, 2, 7),
@@ -136,6 +172,29 @@ TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
         auto r = run_text(text, "test.txt", false, threads);
         EXPECT_EQ(r.st.canvas.bytes, plain.st.canvas.bytes) << threads << " threads";
         EXPECT_EQ(r.err, plain.err) << threads << " threads";
+    }
+}
+
+TEST(Threads, RandomRingsInBandsEqualThePlainLoops) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> x(-40, 150), y(-30, 90), r(2, 60), angle(-400, 400);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int widths[] = {1, 3, 7, 11, 17};
+    const double stretches[] = {0, 0.3, 2, -1, 25, 1e3};
+    std::string figures;
+    for (int i = 0; i < 40; ++i) {
+        bool cz = pick(rng) < 4, arc = pick(rng) < 4;
+        double a0 = arc ? angle(rng) : 0, a1 = arc ? a0 + std::abs(angle(rng)) : 0;
+        figures += rec("PX", 1, -1, 0, 0, x(rng), y(rng)) +
+                   rec(cz ? "CZ" : "CL", 0, 1, 0, widths[pick(rng) % 5], r(rng), a0, a1, ' ',
+                       stretches[pick(rng) % 6]);
+    }
+    std::string text = test::rate10() + figures;
+    auto plain = run_text(text, "test.txt", true);
+    for (int threads : {3, 7}) {
+        auto r2 = run_text(text, "test.txt", false, threads);
+        EXPECT_EQ(r2.st.canvas.bytes, plain.st.canvas.bytes) << threads << " threads";
+        EXPECT_EQ(r2.err, plain.err) << threads << " threads";
     }
 }
 

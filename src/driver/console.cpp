@@ -1,7 +1,10 @@
 #include "driver/console.hpp"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+
+#include "driver/fixed.hpp"
 
 namespace plix {
 
@@ -44,6 +47,20 @@ void con_print(Console& con, const char* format, ...) {
     }
     va_end(again);
     if (con.pending.size() >= FLUSH_AT) con_flush(con);
+}
+
+void con_text(Console& con, std::string_view text) {
+    con.pending.append(text);
+    if (con.pending.size() >= FLUSH_AT) con_flush(con);
+}
+
+void con_int(Console& con, std::int32_t v) {
+    char digits[12];
+    con.pending.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
+void con_real(Console& con, double v, int width, int decimals) {
+    append_fixed(con.pending, v, width, decimals);
 }
 
 void con_warn(Console& con, const std::string& text) { diagnostic(con, "warning", text); }

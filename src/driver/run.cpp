@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "figures/figures.hpp"
+#include "figures/jobs.hpp"
 #include "raster/bmp.hpp"
 
 namespace plix {
@@ -18,7 +19,7 @@ constexpr std::size_t KEPT = 78;  // nothing from this position on is ever decod
 std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
     if (!in.file) {
         std::size_t n = std::min(cap, in.text.size() - in.pos);
-        std::memcpy(block, in.text.data() + in.pos, n);
+        if (n > 0) std::memcpy(block, in.text.data() + in.pos, n);  // an empty text may have no data
         in.pos += n;
         return n;
     }
@@ -60,10 +61,25 @@ void run_command(const DrawingRecord& rec, DrawState& st, Console& con) {
     }
 }
 
+// " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"
 void print_echo(Console& con, const DrawingRecord& rec) {
-    con_print(con, " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n",
-              rec.code[0], rec.code[1], rec.code[2], rec.code[3], rec.i1, rec.i2, rec.i3, rec.i4,
-              rec.r1, rec.r2, rec.r3, rec.r4, rec.col);
+    con_text(con, " ");
+    con_text(con, std::string_view(rec.code, sizeof rec.code));
+    const std::int32_t ints[] = {rec.i1, rec.i2, rec.i3, rec.i4};
+    const char* int_names[] = {" i1=", " i2=", " i3=", " i4="};
+    for (int i = 0; i < 4; ++i) {
+        con_text(con, int_names[i]);
+        con_int(con, ints[i]);
+    }
+    const double reals[] = {rec.r1, rec.r2, rec.r3, rec.r4};
+    const char* real_names[] = {" r1=", " r2=", " r3=", " r4="};
+    for (int i = 0; i < 4; ++i) {
+        con_text(con, real_names[i]);
+        con_real(con, reals[i], 7, 3);
+    }
+    con_text(con, " col=");
+    con_text(con, std::string_view(&rec.col, 1));
+    con_text(con, " \n");
 }
 
 // A complete line: runs it when it is a record. Returns false at a stop line.
@@ -75,6 +91,13 @@ bool end_line(std::string_view line, std::size_t length, DrawState& st, Console&
         run_command(rec, st, con);
     }
     return true;
+}
+
+// The end of the input: the canvas is complete once the figures still
+// waiting are drawn.
+bool finish_reading(DrawState& st, bool read_ok) {
+    flush_figures(st);
+    return read_ok;
 }
 
 bool is_same_file(const std::string& name, const struct stat& drawing) {
@@ -116,18 +139,18 @@ bool read_drawing(TextInput& in, DrawState& st, Console& con) {
         for (std::size_t i = 0; i < n; ++i) {
             char c = block[i];
             if (c == '\r') continue;
-            if (c == CTRL_Z) return true;
+            if (c == CTRL_Z) return finish_reading(st, true);
             ++length;
             if (line.size() < KEPT) line += c;
             if (c != '\n') continue;
             con.line = line_no++;
-            if (!end_line(line, length, st, con)) return true;
+            if (!end_line(line, length, st, con)) return finish_reading(st, true);
             line.clear();
             length = 0;
         }
     }
     if (in.error) con.line = line_no;
-    return in.error == 0;
+    return finish_reading(st, in.error == 0);
 }
 
 std::string output_name(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/state.hpp"
+#include "figures/jobs.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
@@ -33,6 +34,15 @@ void add_reference(DrawState& st, Console& con, Point& p, std::int32_t ref) {
     if (!r) return;
     p.x = static_cast<long double>(p.x) + r->x;
     p.y = static_cast<long double>(p.y) + r->y;
+}
+
+// "  PX=%f, PY=%f \n" and "  PXr=%f, PYr=%f \n"
+void print_point(Console& con, const char* x_label, const char* y_label, const Point& p) {
+    con_text(con, x_label);
+    con_real(con, p.x, 0, 6);
+    con_text(con, y_label);
+    con_real(con, p.y, 0, 6);
+    con_text(con, " \n");
 }
 
 struct Frame {
@@ -103,7 +113,7 @@ void handle_px(const DrawingRecord& rec, DrawState& st, Console& con) {
     if (!p) return;
     *p = Point{rec.r1, rec.r2, true};
     add_reference(st, con, *p, rec.i2);
-    con_print(con, "  PX=%f, PY=%f \n", p->x, p->y);
+    print_point(con, "  PX=", ", PY=", *p);
 }
 
 void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -114,7 +124,7 @@ void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
     double y = sinl(angle) * rec.r1;
     *p = Point{x, y, true};
     add_reference(st, con, *p, rec.i2);
-    con_print(con, "  PXr=%f, PYr=%f \n", p->x, p->y);
+    print_point(con, "  PXr=", ", PYr=", *p);
 }
 
 void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -132,6 +142,7 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
         con_warn(con, std::string("F ignored: ") + why);
         return;
     }
+    flush_figures(st);  // they belong on the canvas about to be replaced
     Canvas made;
     try {
         made.bytes.assign(static_cast<std::size_t>(f.DX * f.DY), 0xFF);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -35,11 +36,14 @@ struct Canvas {
     std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
 };
 
+struct FigureBatch;
+
 struct DrawState {
     std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
     std::int64_t max_canvas_bytes = INT32_MAX;  // a frame asking for more is refused
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
     int threads = 0;                            // for large figures; 0: every usable CPU
+    std::shared_ptr<FigureBatch> waiting;       // small figures not drawn yet
     std::int32_t dpi = 0;
     double rate = 0;         // pixels per millimetre
     Canvas canvas;

@@ -122,33 +122,86 @@ bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c)
 
 namespace {
 
-// Sides of the canvas that every pass's sample at one angle lies beyond,
-// far enough that no thin line between two such samples reaches the canvas.
+// Sides of an area that every pass's sample at one angle lies beyond, far
+// enough that no thin line between two such samples reaches the area.
 enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
-
-unsigned beyond(const Sample& a, const Sample& b, Area area) {
-    if (!a.defined || !b.defined) return 0;
-    // Two pixels short of the low edges: -1 still rounds onto pixel 0.
-    std::int64_t left = std::int64_t{area.x_lo} - 2, below = std::int64_t{area.y_lo} - 2;
-    unsigned sides = 0;
-    if (a.x <= left && b.x <= left) sides |= LEFT;
-    if (a.x >= area.x_hi && b.x >= area.x_hi) sides |= RIGHT;
-    if (a.y <= below && b.y <= below) sides |= BELOW;
-    if (a.y >= area.y_hi && b.y >= area.y_hi) sides |= ABOVE;
-    return sides;
-}
 
 constexpr int CHUNK = 256;
 
-// The angles of a chunk with their cosines and sines; slot 0 holds the
-// angle before the chunk.
+// The angles of a chunk; slot 0 holds the angle before the chunk. The sides
+// come from double-precision cosines and sines, which are cheap; the exact
+// ones are taken only where a pass may draw.
 struct AngleChunk {
     int count = 0;
-    long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];
+    double a[CHUNK + 1];
+    long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];  // where `exact`
+    bool exact[CHUNK + 1];
     unsigned sides[CHUNK + 1];
-    bool off[CHUNK + 1];    // every pass's segment into this angle lies off the canvas
-    bool gone[CHUNK + 1];   // no pass has a sample at this angle (beyond the cylinder)
+    bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
+    bool gone[CHUNK + 1];  // no pass has a sample at this angle (beyond the cylinder)
 };
+
+// Pixel positions, before truncation, of one angle's sample at one radius,
+// from double-precision cosine and sine: within `err` of the exact ones.
+// False where they cannot be trusted that far: near the cylinder's edge,
+// where the arc sine is steep, or where no sample exists.
+struct Rough {
+    double x, y, err_x, err_y;
+};
+
+bool rough_sample(const Ring& g, double cos_a, double sin_a, double rp, Rough& r) {
+    // A double cosine or sine lies within 2^-52 of the extended one; each of
+    // the few roundings adds 2^-53 of its result. 2^-46 of the sizes involved
+    // covers both many times over.
+    constexpr double SLACK = 0x1p-46;
+    double X = g.X * g.rate, Y = g.Y * g.rate;
+    double reach_y = std::fabs(rp) * g.rate;
+    r.y = (sin_a * rp + g.Y) * g.rate;
+    r.err_y = SLACK * (reach_y + std::fabs(Y) + 1);
+    if (g.shape == Shape::ellipse) {
+        r.x = (cos_a * g.k * rp + g.X) * g.rate;
+        r.err_x = SLACK * (std::fabs(g.k) * reach_y + std::fabs(X) + 1);
+    } else {
+        double q = cos_a * rp / g.k;
+        if (!(std::fabs(q) <= 0.99)) return false;  // where the arc sine is steep, or undefined
+        double d = g.k * std::asin(q);
+        r.x = (g.X + d) * g.rate;
+        // The arc sine's slope is at most 7.1 where |q| <= 0.99.
+        r.err_x = SLACK * 8 * ((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate + std::fabs(X) + 1);
+    }
+    return std::isfinite(r.x) && std::isfinite(r.y);
+}
+
+// The sides both samples lie beyond, judged from their rough positions with
+// a margin of two pixels on top of their error. A side is claimed only
+// below 2^30 in size, where the exact truncation cannot wrap to -2^31.
+unsigned beyond(const Rough& a, const Rough& b, Area area) {
+    constexpr double MARGIN = 2, HUGE_PIXEL = 0x1p30;
+    auto below = [&](double v, double err, double edge) { return v + err + MARGIN < edge && v > -HUGE_PIXEL; };
+    auto above = [&](double v, double err, double edge) { return v - err - MARGIN >= edge && v < HUGE_PIXEL; };
+    // -1 still rounds onto pixel 0: the low edges lie two pixels short.
+    double left = area.x_lo - 2.0, bottom = area.y_lo - 2.0;
+    unsigned sides = 0;
+    if (below(a.x, a.err_x, left) && below(b.x, b.err_x, left)) sides |= LEFT;
+    if (above(a.x, a.err_x, area.x_hi) && above(b.x, b.err_x, area.x_hi)) sides |= RIGHT;
+    if (below(a.y, a.err_y, bottom) && below(b.y, b.err_y, bottom)) sides |= BELOW;
+    if (above(a.y, a.err_y, area.y_hi) && above(b.y, b.err_y, area.y_hi)) sides |= ABOVE;
+    return sides;
+}
+
+// The sides every pass's sample at angle `a` lies beyond. A sample's pixel
+// moves monotonically with the pass radius, so the innermost and outermost
+// passes bound all the others; a cylinder's sample exists at both, so at
+// every pass between.
+unsigned sides_at(const Ring& g, const std::vector<double>& radii, double a, Area area) {
+    double rad = radians(a);
+    double cos_a = std::cos(rad), sin_a = std::sin(rad);
+    Rough inner, outer;
+    if (!rough_sample(g, cos_a, sin_a, radii.front(), inner) ||
+        !rough_sample(g, cos_a, sin_a, radii.back(), outer))
+        return 0;
+    return beyond(inner, outer, area);
+}
 
 // The pass nearest the centre: where it has no cylinder sample, no pass
 // has, since the flat offset grows with the radius's size.
@@ -159,37 +212,55 @@ std::size_t innermost(const std::vector<double>& radii) {
     return best;
 }
 
+// Fills a chunk with the angles to come; returns false when there are none.
+bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest, Area area,
+                AngleWalk& w, AngleChunk& ch, bool& complete) {
+    ch.count = 0;
+    for (; !w.done && ch.count < CHUNK; next_angle(g, w)) {
+        int j = ++ch.count;
+        ch.a[j] = w.a;
+        ch.sides[j] = sides_at(g, radii, w.a, area);
+        ch.off[j] = (ch.sides[j] & ch.sides[j - 1]) != 0;
+    }
+    // The exact cosine and sine where a segment into or out of the angle is
+    // drawn; the chunk's last angle may start the next chunk's first segment.
+    for (int j = 1; j <= ch.count; ++j) {
+        ch.exact[j] = !ch.off[j] || j == ch.count || !ch.off[j + 1];
+        ch.gone[j] = false;
+        if (!ch.exact[j]) continue;
+        long double rad = radians(ch.a[j]);
+        ch.cos_a[j] = cosl(rad);
+        ch.sin_a[j] = sinl(rad);
+        ch.gone[j] = !ring_sample(g, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+        if (ch.gone[j]) complete = false;
+    }
+    return ch.count > 0;
+}
+
+// The chunk's last angle becomes the next chunk's slot 0.
+void carry_over(AngleChunk& ch) {
+    ch.a[0] = ch.a[ch.count];
+    ch.cos_a[0] = ch.cos_a[ch.count];
+    ch.sin_a[0] = ch.sin_a[ch.count];
+    ch.exact[0] = ch.exact[ch.count];
+    ch.sides[0] = ch.sides[ch.count];
+}
+
 }  // namespace
 
-// All passes at once, a chunk of angles at a time, in `area` only. A
-// sample's pixel moves monotonically with the pass radius, so when the
-// innermost and outermost passes lie beyond one side of the area at two
+// All passes at once, a chunk of angles at a time, in `area` only: where
+// the innermost and outermost passes lie beyond one side of the area at two
 // successive angles, every pass's segment between them does too, and none
 // of them is computed.
 bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area) {
     bool complete = true;
-    bool bound_passes = radii.size() > 2;  // else bounding costs what it saves
     double nearest = radii[innermost(radii)];
     std::vector<Trace> traces(radii.size());
     std::vector<bool> stale(radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
-    bool have_before = false;
-    for (AngleWalk w = first_angle(g); !w.done;) {
-        ch.count = 0;
-        for (; !w.done && ch.count < CHUNK; next_angle(g, w)) {
-            int j = ++ch.count;
-            long double rad = radians(w.a);
-            long double cos_a = cosl(rad), sin_a = sinl(rad);
-            ch.cos_a[j] = cos_a;
-            ch.sin_a[j] = sin_a;
-            ch.gone[j] = !ring_sample(g, cos_a, sin_a, nearest).defined;
-            ch.sides[j] = bound_passes && !ch.gone[j]
-                              ? beyond(ring_sample(g, cos_a, sin_a, radii.front()),
-                                       ring_sample(g, cos_a, sin_a, radii.back()), area)
-                              : 0;
-            ch.off[j] = (j > 1 || have_before) && (ch.sides[j] & ch.sides[j - 1]) != 0;
-            if (ch.gone[j]) complete = false;
-        }
+    ch.sides[0] = 0;  // nothing before the first angle
+    AngleWalk w = first_angle(g);
+    while (fill_chunk(g, radii, nearest, area, w, ch, complete)) {
         for (std::size_t p = 0; p < radii.size(); ++p) {
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
@@ -211,10 +282,7 @@ bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
                 complete = trace_to(traces[p], s, c, area, false) && complete;
             }
         }
-        ch.cos_a[0] = ch.cos_a[ch.count];
-        ch.sin_a[0] = ch.sin_a[ch.count];
-        ch.sides[0] = ch.sides[ch.count];
-        have_before = true;
+        carry_over(ch);
     }
     return complete;
 }

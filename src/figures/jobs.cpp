@@ -9,19 +9,20 @@ namespace plix {
 
 namespace {
 
-// Below this many samples a figure is drawn on the calling thread: waking
-// the others would cost more than it saves.
+// Below this many samples a ring is not worth waking the threads for.
 constexpr long double SPREAD_ABOVE = 200000;
-// Each stripe clips every line anew, so a thread takes one stripe of a
-// figure's reach: a straight band spreads evenly over stripes of equal
-// size, and a ring's stripe walks all the ring's angles. Many strokes at
-// once (the spokes of a ring of ticks crowd its centre) take interleaved
-// stripes.
+// A batch of strokes goes to the threads once it holds this much work: few
+// batches, since waking a sleeping thread can take milliseconds here.
+constexpr long double BATCH_SAMPLES = 50e6;
+constexpr std::size_t BATCH_JOBS = 4096;
+// A batch lies anywhere on the canvas (and the spokes of a ring of ticks
+// crowd its centre): each thread takes several interleaved stripes.
 constexpr int MANY_STROKES_STRIPES_PER_THREAD = 4;
 
 // Samples a stroke takes at most, counting only what can lie on the canvas.
 long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
-    long double length = std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0));
+    long double length =
+        std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0));
     length = std::min<long double>(length, std::int64_t{8} * c.DX + c.DY);
     long double lines = s.half == 0 ? 1 : 20.0L * s.half;
     return lines * length * (s.half == 0 ? 1 : 5);
@@ -45,18 +46,44 @@ bool draw_plain(const FigureJob& job, Canvas& c) {
 // The part of the canvas a job can touch.
 Area job_reach(const FigureJob& job, const Canvas& c) {
     Area all = whole_canvas(c.DX, c.DY);
-    Area box = {all.x_hi, all.x_lo, all.y_hi, all.y_lo};  // empty
+    Area box = NO_AREA;
     if (job.ring) {
         box = ring_reach(job.g, job.radii);
     } else {
         for (const StrokeSpec& s : job.strokes) {
-            Area r = stroke_reach(s.x0, s.y0, s.x1, s.y1, s.half);
+            Area r = stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);
             box = {std::min(box.x_lo, r.x_lo), std::max(box.x_hi, r.x_hi),
                    std::min(box.y_lo, r.y_lo), std::max(box.y_hi, r.y_hi)};
         }
     }
     return {std::max(box.x_lo, all.x_lo), std::min(box.x_hi, all.x_hi),
             std::max(box.y_lo, all.y_lo), std::min(box.y_hi, all.y_hi)};
+}
+
+int thread_count(const DrawState& st) { return st.threads > 0 ? st.threads : usable_cpus(); }
+
+// Sends the batch filled so far to the threads, once the one before is done.
+void send_batch(DrawState& st) {
+    FigureBatch& b = *st.waiting;
+    if (b.in_flight) finish_striped();
+    b.drawing.swap(b.filling);
+    b.filling.clear();
+    b.samples = 0;
+    b.in_flight = !b.drawing.empty();
+    if (!b.in_flight) return;
+    Canvas& c = st.canvas;
+    start_striped(b.drawing.data(), b.drawing.size(), c, thread_count(st), whole_canvas(c.DX, c.DY),
+                  MANY_STROKES_STRIPES_PER_THREAD);
+}
+
+// Lets a stroke figure wait for others; a full batch goes to the threads,
+// once the one before it is done.
+void hold_back(const FigureJob& job, long double samples, DrawState& st) {
+    if (!st.waiting) st.waiting = std::make_shared<FigureBatch>();
+    FigureBatch& b = *st.waiting;
+    b.filling.push_back(job);
+    b.samples += samples;
+    if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(st);
 }
 
 }  // namespace
@@ -69,15 +96,31 @@ bool draw_job_in(const FigureJob& job, Canvas& c, Area area) {
     return true;
 }
 
+void flush_figures(DrawState& st) {
+    if (!st.waiting) return;
+    send_batch(st);
+    FigureBatch& b = *st.waiting;
+    if (b.in_flight) finish_striped();
+    b.in_flight = false;
+    b.drawing.clear();
+}
+
 bool draw_job(const FigureJob& job, DrawState& st) {
     Canvas& c = st.canvas;
     if (st.plain_loops) return draw_plain(job, c);
-    int threads = st.threads > 0 ? st.threads : usable_cpus();
-    if (threads == 1 || job_samples(job, c) <= SPREAD_ABOVE)
-        return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
+    int threads = thread_count(st);
+    if (threads == 1) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
+    // Strokes never warn, so they can wait; a ring may, and its warning must
+    // come in record order.
+    if (!job.ring) {
+        hold_back(job, job_samples(job, c), st);
+        return true;
+    }
+    flush_figures(st);
+    if (job_samples(job, c) <= SPREAD_ABOVE) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
     Area span = job_reach(job, c);
-    if (span.x_lo >= span.x_hi || span.y_lo >= span.y_hi) return draw_job_in(job, c, span);
-    return draw_striped(job, c, threads, span, job.strokes.size() > 2 ? MANY_STROKES_STRIPES_PER_THREAD : 1);
+    if (span.x_lo >= span.x_hi || span.y_lo >= span.y_hi) return true;  // wholly off the canvas
+    return draw_striped(&job, 1, c, threads, span, 1);  // one band a thread: each walks all angles
 }
 
 }  // namespace plix

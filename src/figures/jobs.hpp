@@ -51,10 +51,33 @@ bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c)
 long double ring_samples(const Ring& g);
 Area ring_reach(const Ring& g, const std::vector<double>& radii);
 
-// Runs draw_job_in on `threads` threads (the caller's included), each taking
-// `per_thread` stripes of `span`, interleaved: columns (whole bytes) when
-// the span is wider than tall, else rows. Returns the AND of their results.
-bool draw_striped(const FigureJob& job, Canvas& c, int threads, Area span, int per_thread);
+// Stroke figures wait in a batch, drawn together once it holds enough work,
+// by the other threads while the drawing is read on; each applies them in
+// record order to its own stripes.
+struct FigureBatch {
+    std::vector<FigureJob> filling;   // the figures read since the last batch went
+    long double samples = 0;          // ... and their work
+    std::vector<FigureJob> drawing;   // the batch the threads are drawing
+    bool in_flight = false;
+};
+
+// Draws the figures still waiting. The canvas is complete only after it:
+// before a frame replaces the canvas and when the drawing ends.
+void flush_figures(DrawState& st);
+
+// Runs draw_job_in for the jobs, in order, on `threads` threads (the
+// caller's included), each taking `per_thread` stripes of `span`,
+// interleaved: columns (whole bytes) when the span is wider than tall, else
+// rows. Returns the AND of their results.
+bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+                  int per_thread);
+
+// The same in two steps: the other threads start at once and the caller
+// goes on; finish_striped draws the caller's share and waits for theirs. The
+// jobs must stay as they are until then.
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+                   int per_thread);
+bool finish_striped();
 
 // Threads to use when a run does not say: the CPUs this process may use.
 int usable_cpus();

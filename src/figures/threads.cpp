@@ -1,15 +1,13 @@
 // The threads that draw large figures, each on its own stripes of the
-// figure's reach.
+// canvas.
 //
 // A pixel belongs to one stripe and a stripe to one thread, which applies
-// the figure's samples that fall in it; each figure waits for the one
-// before, so records keep their order. The picture is the same whatever
-// the number of threads, and no two threads ever touch the same byte.
+// the jobs' samples that fall in it in record order: the picture is the same
+// whatever the number of threads, and no two threads ever touch the same
+// byte. The pool serves one drawing at a time.
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -28,18 +26,18 @@ struct Pool {
     std::mutex lock;
     std::condition_variable wake, done;
     std::vector<std::thread> workers;
-    // The job in hand, valid while `waiting` is above zero.
-    const FigureJob* job = nullptr;
+    // The jobs in hand, valid while `waiting` is above zero.
+    const FigureJob* jobs = nullptr;
+    std::size_t count = 0;
     Canvas* canvas = nullptr;
-    int threads = 0;        // taking part, the caller's included
-    Area span{0, 0, 0, 0};  // the part of the canvas the job may draw in
-    bool columns = false;   // stripes across x, whole bytes wide; else across y
+    int shares = 0;           // how many threads take part: the caller takes share 0
+    Area span{0, 0, 0, 0};    // the part of the canvas the jobs may draw in
+    bool columns = false;     // stripes across x, whole bytes wide; else across y
     std::int32_t stripe = 0;  // width or height of a stripe
-    long generation = 0;    // counts jobs, so a worker knows a new one came
-    std::atomic<long> posted{0};  // the generation, readable without the lock
-    int waiting = 0;        // workers still drawing the job in hand
+    long generation = 0;      // counts jobs, so a worker knows a new one came
+    int waiting = 0;          // workers still drawing the jobs in hand
+    bool complete = true;
     bool stop = false;
-    std::atomic<bool> complete{true};
 
     ~Pool() {
         {
@@ -51,42 +49,37 @@ struct Pool {
     }
 };
 
-// Draws thread `index`'s stripes of the job in hand.
-void draw_share(Pool& pool, int index) {
+// Draws share `index` of the jobs in hand: every stripe `index`, `index` +
+// shares, and so on.
+bool draw_share(const Pool& pool, int index) {
     Area a = pool.span;
     std::int64_t start = pool.columns ? a.x_lo : a.y_lo, end = pool.columns ? a.x_hi : a.y_hi;
     std::int64_t h = pool.stripe;
-    for (std::int64_t lo = start + index * h; lo < end; lo += pool.threads * h) {
+    bool complete = true;
+    for (std::int64_t lo = start + index * h; lo < end; lo += pool.shares * h) {
         auto from = static_cast<std::int32_t>(lo);
         auto to = static_cast<std::int32_t>(std::min(end, lo + h));
         Area part = pool.columns ? Area{from, to, a.y_lo, a.y_hi} : Area{a.x_lo, a.x_hi, from, to};
-        if (!draw_job_in(*pool.job, *pool.canvas, part)) pool.complete = false;
+        for (std::size_t j = 0; j < pool.count; ++j)
+            complete = draw_job_in(pool.jobs[j], *pool.canvas, part) && complete;
     }
+    return complete;
 }
 
-// Jobs come in quick succession, and waking a sleeping thread can take a
-// millisecond: a worker spins that long for the next one before it sleeps.
-constexpr auto SPIN_FOR = std::chrono::microseconds(2000);
-
-void spin_for_job(Pool& pool, long seen) {
-    auto until = std::chrono::steady_clock::now() + SPIN_FOR;
-    while (pool.posted.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-}
-
-void work(Pool& pool, int index) {
+void work(Pool& pool, int worker) {
     long seen = 0;
     for (;;) {
-        spin_for_job(pool, seen);
         std::unique_lock<std::mutex> hold(pool.lock);
         pool.wake.wait(hold, [&] { return pool.stop || pool.generation != seen; });
         if (pool.stop) return;
         seen = pool.generation;
-        bool mine = index < pool.threads;
+        int share = worker;
+        if (share >= pool.shares) continue;
         hold.unlock();
-        if (mine) draw_share(pool, index);
+        bool complete = draw_share(pool, share);
         hold.lock();
-        if (mine && --pool.waiting == 0) pool.done.notify_one();
+        pool.complete = pool.complete && complete;
+        if (--pool.waiting == 0) pool.done.notify_all();
     }
 }
 
@@ -103,40 +96,46 @@ int usable_cpus() {
     return std::clamp(CPU_COUNT(&set), 1, MOST_THREADS);
 }
 
-bool draw_striped(const FigureJob& job, Canvas& c, int threads, Area span, int per_thread) {
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+                   int per_thread) {
     Pool& p = pool();
-    static std::mutex one_job_at_a_time;  // runs in other threads of a program share the pool
-    std::lock_guard<std::mutex> turn(one_job_at_a_time);
-    threads = std::clamp(threads, 1, MOST_THREADS);
+    int shares = std::clamp(threads, 2, MOST_THREADS);
+    int workers = shares - 1;
     span.x_lo -= span.x_lo % 8;  // columns start on a byte
     std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
     std::int64_t height = std::int64_t{span.y_hi} - span.y_lo;
     bool columns = width > height;
-    std::int64_t stripes = std::int64_t{threads} * per_thread;
+    std::int64_t stripes = std::int64_t{shares} * per_thread;
     std::int64_t size = std::max(LEAST_STRIPE, ((columns ? width : height) + stripes - 1) / stripes);
     if (columns) size = (size + 7) / 8 * 8;
-    {
-        std::lock_guard<std::mutex> hold(p.lock);
-        while (static_cast<int>(p.workers.size()) < threads - 1) {
-            int index = static_cast<int>(p.workers.size()) + 1;
-            p.workers.emplace_back(work, std::ref(p), index);
-        }
-        p.job = &job;
-        p.canvas = &c;
-        p.threads = threads;
-        p.span = span;
-        p.columns = columns;
-        p.stripe = static_cast<std::int32_t>(size);
-        p.complete = true;
-        p.waiting = threads - 1;
-        ++p.generation;
-        p.posted.store(p.generation, std::memory_order_release);
-    }
+    std::lock_guard<std::mutex> hold(p.lock);
+    while (static_cast<int>(p.workers.size()) < workers)
+        p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
+    p.jobs = jobs;
+    p.count = count;
+    p.canvas = &c;
+    p.shares = shares;
+    p.span = span;
+    p.columns = columns;
+    p.stripe = static_cast<std::int32_t>(size);
+    p.complete = true;
+    p.waiting = workers;
+    ++p.generation;
     p.wake.notify_all();
-    draw_share(p, 0);
+}
+
+bool finish_striped() {
+    Pool& p = pool();
+    bool mine = draw_share(p, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
-    return p.complete;
+    return p.complete && mine;
+}
+
+bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+                  int per_thread) {
+    start_striped(jobs, count, c, threads, span, per_thread);
+    return finish_striped();
 }
 
 }  // namespace plix

@@ -45,7 +45,8 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
     std::int32_t half = half_width(rec.i4);
     std::int32_t cx = mm_to_pixel(centre->x, rate), cy = mm_to_pixel(centre->y, rate);
     FigureJob job;
-    std::int32_t drawn = 0, ex_before = cx, ey_before = cy;
+    std::int64_t drawn = 0;
+    std::int32_t ex_before = cx, ey_before = cy;
     for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(END_SLACK) > a;) {
         long double rad = radians(a);
         std::int32_t ex = trunc_i32((cosl(rad) * rec.r1 + centre->x) * rate);

@@ -64,8 +64,8 @@ void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area a
     auto y_at = [&](std::int64_t i) { return dda_y(d, y0, i); };
     auto x_near = [&](long double bound) { return index_near((bound - x0 - 0.5) / d.incx, 0, d.n); };
     auto y_near = [&](long double bound) { return index_near((bound - y0 - 0.5) / d.incy, 0, d.n); };
-    if (!clip_monotone(lo, hi, above_bound(area.x_lo), area.x_hi, d.incx >= 0, x_at, x_near)) return;
-    if (!clip_monotone(lo, hi, above_bound(area.y_lo), area.y_hi, d.incy >= 0, y_at, y_near)) return;
+    if (!clip_monotone(lo, hi, area.x_lo, area.x_hi, d.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, area.y_lo, area.y_hi, d.incy >= 0, y_at, y_near)) return;
     dda_plot(canvas, DX, DY, d, x0, y0, lo, hi);
 }
 

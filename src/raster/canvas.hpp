@@ -5,7 +5,6 @@
 // Every operation skips pixels outside the canvas, so callers never clip.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 namespace plix {
@@ -17,15 +16,12 @@ struct Area {
     std::int32_t x_lo, x_hi, y_lo, y_hi;
 };
 
+constexpr Area NO_AREA = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+
 inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
     return {0, static_cast<std::int32_t>(std::int64_t{8} * DX), 0, DY};
 }
 
-// Lower bound of the positions that truncate to `lo` or above, for a strict
-// test: pixel 0 takes everything down to -1, any other its own value up.
-inline long double above_bound(std::int32_t lo) {
-    return lo == 0 ? -1.0L : std::nextafter(static_cast<long double>(lo), -INFINITY);
-}
 
 // Byte index of pixel (x, y), or -1 when the pixel lies off the canvas.
 inline std::int64_t pixel_index(std::int32_t DX, std::int32_t DY, std::int32_t x,

@@ -45,26 +45,30 @@ std::int64_t first_true_near(std::int64_t lo, std::int64_t hi, std::int64_t gues
     return t;
 }
 
-// Narrows [lo, hi] to the indices whose value v(n) lies strictly between
-// `low` and `high`; v is non-decreasing in n when `rising`, else
-// non-increasing. guess(bound) names an index near where v crosses bound.
+// Whether a position truncates to pixel `lo` or beyond: pixel 0 takes
+// everything above -1, any other pixel its own value up.
+inline bool reaches(long double v, std::int32_t lo) { return lo == 0 ? v > -1 : v >= lo; }
+
+// Narrows [lo, hi] to the indices whose position v(n) truncates into the
+// pixels first .. end - 1; v is non-decreasing in n when `rising`, else
+// non-increasing. guess(p) names an index near where v crosses pixel p.
 // Returns false when no index is left.
 template <class Value, class Guess>
-bool clip_monotone(std::int64_t& lo, std::int64_t& hi, long double low, long double high,
+bool clip_monotone(std::int64_t& lo, std::int64_t& hi, std::int32_t first, std::int32_t end,
                    bool rising, Value v, Guess guess) {
     if (lo > hi) return false;
-    long double first = v(lo), last = v(hi);
-    long double least = rising ? first : last, most = rising ? last : first;
-    if (most <= low || least >= high) return false;  // wholly beyond one side
+    auto low_ok = [&](std::int64_t n) { return reaches(v(n), first); };
+    auto high_out = [&](std::int64_t n) { return v(n) >= end; };
+    long double v_lo = v(lo), v_hi = v(hi);
+    bool lo_low = reaches(v_lo, first), hi_low = reaches(v_hi, first);
+    bool lo_high = v_lo >= end, hi_high = v_hi >= end;
+    if (rising ? (!hi_low || lo_high) : (!lo_low || hi_high)) return false;  // wholly beyond one side
     if (rising) {
-        if (first <= low) lo = first_true_near(lo, hi, guess(low), [&](std::int64_t n) { return v(n) > low; });
-        if (last >= high)
-            hi = first_true_near(lo, hi, guess(high), [&](std::int64_t n) { return v(n) >= high; }) - 1;
+        if (!lo_low) lo = first_true_near(lo, hi, guess(first), low_ok);
+        if (hi_high) hi = first_true_near(lo, hi, guess(end), high_out) - 1;
     } else {
-        if (first >= high)
-            lo = first_true_near(lo, hi, guess(high), [&](std::int64_t n) { return v(n) < high; });
-        if (last <= low)
-            hi = first_true_near(lo, hi, guess(low), [&](std::int64_t n) { return v(n) <= low; }) - 1;
+        if (lo_high) lo = first_true_near(lo, hi, guess(end), [&](std::int64_t n) { return !high_out(n); });
+        if (!hi_low) hi = first_true_near(lo, hi, guess(first), [&](std::int64_t n) { return !low_ok(n); }) - 1;
     }
     return lo <= hi;
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/clip.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {
 
 namespace {
+
+constexpr std::int64_t HEAD = 8192;  // positions kept in a table
 
 // Position `j` steps into a run, exact in long double.
 long double run_position(const SampleRun& r, std::int64_t j) {
@@ -54,6 +57,12 @@ SampleSequence build_sequence(float step) {
     }
     seq.last = n;
     seq.runs.push_back(SampleRun{n, K, 0});  // the fixed point closes the list
+    seq.head.resize(static_cast<std::size_t>(std::min<std::int64_t>(HEAD, seq.last + 1)));
+    K = 0;
+    for (float& h : seq.head) {
+        h = K;
+        K = next_sample(K, step);
+    }
     return seq;
 }
 
@@ -71,6 +80,14 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
         return inclusive ? K >= x : K > x;
     };
     if (passes(0)) return 0;
+    const std::vector<float>& head = seq.head;
+    if (x < head.back()) {  // within the table: a guess from the step, then a step or two
+        std::int64_t n = index_near(x / static_cast<long double>(head[1]), 0,
+                                    static_cast<std::int64_t>(head.size()) - 1);
+        while (n > 0 && passes(n - 1)) --n;
+        while (!passes(n)) ++n;
+        return n;
+    }
     if (!passes(seq.last)) return seq.last + 1;
     // Now K_0 <= x < K_last: guess from the run x falls in, then search
     // exactly around the guess.
@@ -78,7 +95,8 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
     auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), x,
                                [](long double v, const SampleRun& r) { return v < r.K; });
     const SampleRun& r = *(it - 1);
-    std::int64_t guess = r.first + static_cast<std::int64_t>(std::floor((x - r.K) / r.delta));
+    // x at the fixed point itself falls in the closing run, which does not step.
+    std::int64_t guess = r.delta == 0 ? r.first : r.first + static_cast<std::int64_t>(std::floor((x - r.K) / r.delta));
     std::int64_t near_lo = std::max<std::int64_t>(lo, guess - 1);
     std::int64_t near_hi = std::min(hi, guess + 2);
     if (!passes(near_lo)) lo = near_lo;
@@ -99,6 +117,7 @@ const SampleSequence& sample_sequence(float step) {
 }
 
 float sample_position(const SampleSequence& seq, std::int64_t n) {
+    if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
     const SampleRun& r = run_of(seq, n);
     return static_cast<float>(run_position(r, n - r.first));
 }

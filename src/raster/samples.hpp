@@ -20,7 +20,8 @@ struct SampleRun {
 
 struct SampleSequence {
     std::vector<SampleRun> runs;
-    std::int64_t last;  // index where K stops growing: no later sample differs
+    std::int64_t last;        // index where K stops growing: no later sample differs
+    std::vector<float> head;  // K_0, K_1, ...: most lines are short
 };
 
 // The sequence for a sample step (0.2f or 1); built once, then shared.

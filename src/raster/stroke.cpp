@@ -126,14 +126,25 @@ constexpr int CHUNK = 16 * BLOCK;  // samples whose box is tested before any is 
 // flagged: only the extended evaluation can decide its truncation.
 struct Block {
     std::int32_t px[BLOCK], py[BLOCK];
+    std::int32_t byte[BLOCK];  // index of the pixel's byte in the canvas
+    std::uint32_t bit[BLOCK];  // the pixel's bit in it
     std::int32_t risky[BLOCK];
 };
 
+void place(Block& b, int i, Pixel p, std::int32_t DX) {
+    b.px[i] = p.x;
+    b.py[i] = p.y;
+    b.byte[i] = p.y * DX + p.x / 8;
+    b.bit[i] = 0x80u >> (p.x % 8);
+}
+
 // Compiled twice and chosen when the program loads: the AVX2 copy
 // vectorizes four samples at a time; both give the same results, since the
-// operations are the same IEEE ones.
+// operations are the same IEEE ones. Every sample lies on the canvas (the
+// caller clips), so its byte index fits 32 bits.
 __attribute__((target_clones("avx2", "default"))) void block_pixels(
-    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y) {
+    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y,
+    std::int32_t DX) {
     const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
     std::int32_t any = 0;
     for (int i = 0; i < count; ++i) {
@@ -145,36 +156,32 @@ __attribute__((target_clones("avx2", "default"))) void block_pixels(
         std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
         b.px[i] = tx;
         b.py[i] = ty;
+        b.byte[i] = ty * DX + (tx >> 3);
+        b.bit[i] = 0x80u >> (tx & 7);
         b.risky[i] = r;
         any |= r;
     }
     if (any) {
         for (int i = 0; i < count; ++i)
-            if (b.risky[i]) {
-                Pixel p = pixel_of(ln, static_cast<float>(base + i * delta));
-                b.px[i] = p.x;
-                b.py[i] = p.y;
-            }
+            if (b.risky[i]) place(b, i, pixel_of(ln, static_cast<float>(base + i * delta)), DX);
     }
 }
 
 // Sets the block's pixels, one read-modify-write per run of samples that
 // fall in the same byte.
 template <bool Black>
-void block_plot(std::uint8_t* canvas, std::int32_t DX, const Block& b, int count) {
-    std::int64_t at = -1;
-    unsigned bits = 0;
+void block_plot(std::uint8_t* canvas, const Block& b, int count) {
+    std::int32_t at = b.byte[0];
+    std::uint32_t bits = 0;
     for (int i = 0; i < count; ++i) {
-        std::int64_t idx = std::int64_t{b.py[i]} * DX + b.px[i] / 8;
-        unsigned mask = 0x80u >> (b.px[i] % 8);
-        if (idx != at) {
-            if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
-            at = idx;
+        if (b.byte[i] != at) {
+            canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+            at = b.byte[i];
             bits = 0;
         }
-        bits |= mask;
+        bits |= b.bit[i];
     }
-    if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+    canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
 }
 
 // Plots samples first .. last, all of them on the canvas (the caller clips
@@ -193,7 +200,9 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
     Block b;
     for (std::int64_t c0 = first; c0 <= last; c0 += CHUNK) {
         std::int64_t c1 = std::min(last, c0 + CHUNK - 1);
-        if (box_done<Black>(canvas, DX, pixel_of(ln, sample_position(seq, c0)),
+        // Testing the chunk's box costs two exact evaluations: worth it on long runs only.
+        if (c1 - c0 >= 4 * BLOCK &&
+            box_done<Black>(canvas, DX, pixel_of(ln, sample_position(seq, c0)),
                             pixel_of(ln, sample_position(seq, c1))))
             continue;
         auto run = std::upper_bound(seq.runs.begin(), seq.runs.end(), c0,
@@ -205,9 +214,9 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
             for (; n <= run_end; n += BLOCK) {
                 int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
                 block_pixels(b, ln, run->K + static_cast<double>(n - run->first) * delta, delta,
-                             count, slack_x, slack_y);
+                             count, slack_x, slack_y, DX);
                 Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
-                if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, DX, b, count);
+                if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
             }
             n = run_end + 1;
         }
@@ -232,20 +241,28 @@ void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& 
     auto y_near = [&](long double bound) {
         return samples_at_most(seq, (bound - ln.fy0 - SAMPLE_ROUNDING) / ln.incy);
     };
-    if (!clip_monotone(lo, hi, above_bound(area.x_lo), area.x_hi, ln.incx >= 0, x_at, x_near)) return;
-    if (!clip_monotone(lo, hi, above_bound(area.y_lo), area.y_hi, ln.incy >= 0, y_at, y_near)) return;
+    if (!clip_monotone(lo, hi, area.x_lo, area.x_hi, ln.incx >= 0, x_at, x_near)) return;
+    if (!clip_monotone(lo, hi, area.y_lo, area.y_hi, ln.incy >= 0, y_at, y_near)) return;
     plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
 }
 
-// The pixels between two ends that a stroke's samples can reach along one
-// axis: within a pixel and a half of the ends, widened by the half-width and
-// by the rounding of the parallel lines' ends to floats.
-void reach_between(std::int32_t a, std::int32_t b, std::int32_t half, long double& lo,
-                   long double& hi) {
+// The pixels a stroke's plotted samples can reach along one axis, from the
+// end at a to the end at b: they lie between the points at `from` and `to`
+// of the way (give or take a sample at either end), offset by up to the
+// half-width, moved by the truncations and by the rounding of the parallel
+// lines' ends to floats. False when no sample is plotted at all.
+bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::int32_t half,
+                   long double& lo, long double& hi) {
+    if (std::isnan(to) || from >= to) return false;  // kf >= kt: no sample lies between
+    long double f0 = std::isnan(from) ? 0 : std::clamp<long double>(from, 0, 1);
+    long double f1 = std::clamp<long double>(to, 0, 1);
+    long double span = static_cast<long double>(b) - a;
+    long double p0 = a + f0 * span, p1 = a + f1 * span;
     long double far = std::max(std::fabs(1.0L * a), std::fabs(1.0L * b));
-    long double spread = half + 3 + (far + half + 1) * 0x1p-23L;
-    lo = std::min(a, b) - spread;
-    hi = std::max(a, b) + spread;
+    long double spread = half + 6 + (far + half + 1) * 0x1p-21L;
+    lo = std::min(p0, p1) - spread;
+    hi = std::max(p0, p1) + spread;
+    return true;
 }
 
 bool overlaps(long double lo, long double hi, std::int32_t area_lo, std::int32_t area_hi) {
@@ -253,11 +270,11 @@ bool overlaps(long double lo, long double hi, std::int32_t area_lo, std::int32_t
 }
 
 bool may_reach(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-               std::int32_t half) {
+               double from, double to, std::int32_t half) {
     long double lo, hi;
-    reach_between(x0, x1, half, lo, hi);
-    if (!overlaps(lo, hi, area.x_lo, area.x_hi)) return false;
-    reach_between(y0, y1, half, lo, hi);
+    if (!reach_between(x0, x1, from, to, half, lo, hi) || !overlaps(lo, hi, area.x_lo, area.x_hi))
+        return false;
+    reach_between(y0, y1, from, to, half, lo, hi);
     return overlaps(lo, hi, area.y_lo, area.y_hi);
 }
 
@@ -265,7 +282,7 @@ template <bool Black, bool Plain>
 void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, std::int32_t x0,
             std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
             std::int32_t half) {
-    if (!Plain && !may_reach(area, x0, y0, x1, y1, half)) return;
+    if (!Plain && !may_reach(area, x0, y0, x1, y1, from, to, half)) return;
     double ddx = static_cast<long double>(x1) - x0;
     double ddy = static_cast<long double>(y1) - y0;
     if (ddx == 0 && ddy == 0) return;  // coincident ends have no direction
@@ -321,11 +338,11 @@ void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area
         stroke<true, false>(canvas, DX, DY, area, x0, y0, x1, y1, from, to, half);
 }
 
-Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                  std::int32_t half) {
+Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
+                  double to, std::int32_t half) {
     long double x_lo, x_hi, y_lo, y_hi;
-    reach_between(x0, x1, half, x_lo, x_hi);
-    reach_between(y0, y1, half, y_lo, y_hi);
+    if (!reach_between(x0, x1, from, to, half, x_lo, x_hi)) return NO_AREA;
+    reach_between(y0, y1, from, to, half, y_lo, y_hi);
     auto pixel = [](long double v) {
         return static_cast<std::int32_t>(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
     };

@@ -32,10 +32,11 @@ void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area
                std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
                double to, std::int32_t half);
 
-// Pixels a stroke can touch: its ends' box, widened by the half-width, the
-// truncations and the rounding of positions to floats.
-Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                  std::int32_t half);
+// Pixels a stroke can touch: the box of its inked part, widened by the
+// half-width, the truncations and the rounding of positions to floats;
+// NO_AREA when it plots nothing.
+Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
+                  double to, std::int32_t half);
 
 // The same strokes by the plain loop, every sample one after another: the
 // reference the shortcuts are checked against. The shortcuts skip only

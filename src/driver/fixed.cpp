@@ -1,0 +1,64 @@
+#include "driver/fixed.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace plix {
+
+namespace {
+
+constexpr std::uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
+// v * 10^decimals rounded to an integer, ties to even, exactly as printf
+// rounds the exact binary value. False when the result would not fit 64
+// bits (or v is not finite).
+bool scaled(double v, int decimals, std::uint64_t& q) {
+    if (!std::isfinite(v)) return false;
+    int e;
+    double f = std::frexp(std::fabs(v), &e);  // |v| = f * 2^e, f in [0.5, 1)
+    auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));  // exact: |v| = m * 2^(e - 53)
+    unsigned __int128 n = static_cast<unsigned __int128>(m) * POWERS_OF_TEN[decimals];
+    int shift = e - 53;
+    if (shift >= 0) {
+        if (shift > 60 || (n >> (64 - shift)) != 0) return false;
+        q = static_cast<std::uint64_t>(n << shift);
+        return true;
+    }
+    int down = -shift;
+    if (down >= 127) {  // below a hundredth of the last digit: rounds to zero
+        q = 0;
+        return true;
+    }
+    unsigned __int128 whole = n >> down, rest = n - (whole << down), half = static_cast<unsigned __int128>(1) << (down - 1);
+    if (rest > half || (rest == half && (whole & 1))) ++whole;
+    if ((whole >> 64) != 0) return false;
+    q = static_cast<std::uint64_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+void append_fixed(std::string& out, double v, int width, int decimals) {
+    std::uint64_t q;
+    if (!scaled(v, decimals, q)) {
+        char text[400];
+        int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, v);
+        out.append(text, static_cast<std::size_t>(n));
+        return;
+    }
+    char digits[32];
+    int len = 0;
+    std::uint64_t unit = POWERS_OF_TEN[decimals];
+    for (std::uint64_t frac = q % unit, i = 0; i < static_cast<std::uint64_t>(decimals); ++i, frac /= 10)
+        digits[len++] = static_cast<char>('0' + frac % 10);
+    if (decimals > 0) digits[len++] = '.';
+    std::uint64_t whole = q / unit;
+    do digits[len++] = static_cast<char>('0' + whole % 10);
+    while (whole /= 10);
+    if (std::signbit(v)) digits[len++] = '-';  // printf keeps the sign of a value that rounds to 0
+    out.append(static_cast<std::size_t>(width > len ? width - len : 0), ' ');
+    while (len > 0) out += digits[--len];
+}
+
+}  // namespace plix
