@@ -175,6 +175,14 @@ TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
     }
 }
 
+TEST(Threads, RingWhollyOffTheCanvasStillWarnsOfLeftOutSamples) {
+    std::string text = test::rate10() + rec("PX", 1, -1, 0, 0, 500, 25) +
+                       rec("CZ", 0, 1, 0, 21, 40, 0, 0, ' ', 20);
+    auto plain = run_text(text, "d.txt", true);
+    ASSERT_NE(plain.err.find("CZ: parts of the figure"), std::string::npos);
+    for (int threads : {1, 3}) EXPECT_EQ(run_text(text, "d.txt", false, threads).err, plain.err);
+}
+
 TEST(Threads, RandomRingsInBandsEqualThePlainLoops) {
     std::mt19937 rng(23);
     std::uniform_real_distribution<double> x(-40, 150), y(-30, 90), r(2, 60), angle(-400, 400);

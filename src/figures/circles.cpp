@@ -143,64 +143,68 @@ struct AngleChunk {
 
 // Pixel positions, before truncation, of one angle's sample at one radius,
 // from double-precision cosine and sine: within `err` of the exact ones.
-// False where they cannot be trusted that far: near the cylinder's edge,
-// where the arc sine is steep, or where no sample exists.
+// `trusted` is false near a cylinder's edge, where the arc sine is steep,
+// and beyond it; `gone` says the sample certainly does not exist.
 struct Rough {
     double x, y, err_x, err_y;
+    bool trusted, gone;
 };
 
-bool rough_sample(const Ring& g, double cos_a, double sin_a, double rp, Rough& r) {
+Rough rough_sample(const Ring& g, double cos_a, double sin_a, double rp) {
     // A double cosine or sine lies within 2^-52 of the extended one; each of
     // the few roundings adds 2^-53 of its result. 2^-46 of the sizes involved
     // covers both many times over.
     constexpr double SLACK = 0x1p-46;
+    Rough r{0, 0, 0, 0, true, false};
     double X = g.X * g.rate, Y = g.Y * g.rate;
-    double reach_y = std::fabs(rp) * g.rate;
+    double reach = std::fabs(rp) * g.rate;
     r.y = (sin_a * rp + g.Y) * g.rate;
-    r.err_y = SLACK * (reach_y + std::fabs(Y) + 1);
+    r.err_y = SLACK * (reach + std::fabs(Y) + 1);
     if (g.shape == Shape::ellipse) {
         r.x = (cos_a * g.k * rp + g.X) * g.rate;
-        r.err_x = SLACK * (std::fabs(g.k) * reach_y + std::fabs(X) + 1);
-    } else {
-        double q = cos_a * rp / g.k;
-        if (!(std::fabs(q) <= 0.99)) return false;  // where the arc sine is steep, or undefined
-        double d = g.k * std::asin(q);
-        r.x = (g.X + d) * g.rate;
-        // The arc sine's slope is at most 7.1 where |q| <= 0.99.
-        r.err_x = SLACK * 8 * ((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate + std::fabs(X) + 1);
+        r.err_x = SLACK * (std::fabs(g.k) * reach + std::fabs(X) + 1);
+        return r;
     }
-    return std::isfinite(r.x) && std::isfinite(r.y);
+    double q = cos_a * rp / g.k;
+    if (!(std::fabs(q) <= 0.99)) {  // the arc sine is steep here, or undefined
+        r.trusted = false;
+        r.gone = std::fabs(q) > 1 + 1e-9;
+        return r;
+    }
+    double d = g.k * std::asin(q);
+    r.x = (g.X + d) * g.rate;
+    // The arc sine's slope is at most 7.1 where |q| <= 0.99.
+    r.err_x = SLACK * 8 * ((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate + std::fabs(X) + 1);
+    return r;
 }
 
-// The sides both samples lie beyond, judged from their rough positions with
-// a margin of two pixels on top of their error. A side is claimed only
-// below 2^30 in size, where the exact truncation cannot wrap to -2^31.
+enum class Edge { below, above, unknown };
+
+// Where a coordinate's exact pixel lies against the pixels lo .. hi - 1,
+// judged from its rough position with a margin of two pixels on top of its
+// error. -1 still rounds onto pixel 0, so "below" means two pixels short of
+// lo. Beyond 2^31 (infinite and NaN too) the exact truncation is -2^31,
+// below every area; near 2^30 nothing is claimed.
+Edge edge_of(double v, double err, std::int32_t lo, std::int32_t hi) {
+    constexpr double MARGIN = 2;
+    if (!std::isfinite(v) || std::fabs(v) - err >= 0x1p31 + MARGIN) return Edge::below;
+    if (std::fabs(v) + err + MARGIN >= 0x1p30) return Edge::unknown;
+    if (v + err + MARGIN < lo - 2.0) return Edge::below;
+    if (v - err - MARGIN >= hi) return Edge::above;
+    return Edge::unknown;
+}
+
+// The sides of the area both samples lie beyond.
 unsigned beyond(const Rough& a, const Rough& b, Area area) {
-    constexpr double MARGIN = 2, HUGE_PIXEL = 0x1p30;
-    auto below = [&](double v, double err, double edge) { return v + err + MARGIN < edge && v > -HUGE_PIXEL; };
-    auto above = [&](double v, double err, double edge) { return v - err - MARGIN >= edge && v < HUGE_PIXEL; };
-    // -1 still rounds onto pixel 0: the low edges lie two pixels short.
-    double left = area.x_lo - 2.0, bottom = area.y_lo - 2.0;
+    if (!a.trusted || !b.trusted) return 0;
+    Edge ax = edge_of(a.x, a.err_x, area.x_lo, area.x_hi), bx = edge_of(b.x, b.err_x, area.x_lo, area.x_hi);
+    Edge ay = edge_of(a.y, a.err_y, area.y_lo, area.y_hi), by = edge_of(b.y, b.err_y, area.y_lo, area.y_hi);
     unsigned sides = 0;
-    if (below(a.x, a.err_x, left) && below(b.x, b.err_x, left)) sides |= LEFT;
-    if (above(a.x, a.err_x, area.x_hi) && above(b.x, b.err_x, area.x_hi)) sides |= RIGHT;
-    if (below(a.y, a.err_y, bottom) && below(b.y, b.err_y, bottom)) sides |= BELOW;
-    if (above(a.y, a.err_y, area.y_hi) && above(b.y, b.err_y, area.y_hi)) sides |= ABOVE;
+    if (ax == Edge::below && bx == Edge::below) sides |= LEFT;
+    if (ax == Edge::above && bx == Edge::above) sides |= RIGHT;
+    if (ay == Edge::below && by == Edge::below) sides |= BELOW;
+    if (ay == Edge::above && by == Edge::above) sides |= ABOVE;
     return sides;
-}
-
-// The sides every pass's sample at angle `a` lies beyond. A sample's pixel
-// moves monotonically with the pass radius, so the innermost and outermost
-// passes bound all the others; a cylinder's sample exists at both, so at
-// every pass between.
-unsigned sides_at(const Ring& g, const std::vector<double>& radii, double a, Area area) {
-    double rad = radians(a);
-    double cos_a = std::cos(rad), sin_a = std::sin(rad);
-    Rough inner, outer;
-    if (!rough_sample(g, cos_a, sin_a, radii.front(), inner) ||
-        !rough_sample(g, cos_a, sin_a, radii.back(), outer))
-        return 0;
-    return beyond(inner, outer, area);
 }
 
 // The pass nearest the centre: where it has no cylinder sample, no pass
@@ -213,25 +217,34 @@ std::size_t innermost(const std::vector<double>& radii) {
 }
 
 // Fills a chunk with the angles to come; returns false when there are none.
+// Every angle is judged roughly first: a sample's pixel moves monotonically
+// with the pass radius, so the innermost and outermost passes bound all the
+// others, and where a cylinder's sample exists at both it exists at every
+// pass between; where the pass nearest the centre has none, no pass has.
 bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest, Area area,
                 AngleWalk& w, AngleChunk& ch, bool& complete) {
     ch.count = 0;
     for (; !w.done && ch.count < CHUNK; next_angle(g, w)) {
         int j = ++ch.count;
         ch.a[j] = w.a;
-        ch.sides[j] = sides_at(g, radii, w.a, area);
+        double rad = radians(w.a);
+        double cos_a = std::cos(rad), sin_a = std::sin(rad);
+        ch.gone[j] = rough_sample(g, cos_a, sin_a, nearest).gone;
+        ch.sides[j] = ch.gone[j] ? 0
+                                 : beyond(rough_sample(g, cos_a, sin_a, radii.front()),
+                                          rough_sample(g, cos_a, sin_a, radii.back()), area);
         ch.off[j] = (ch.sides[j] & ch.sides[j - 1]) != 0;
     }
-    // The exact cosine and sine where a segment into or out of the angle is
-    // drawn; the chunk's last angle may start the next chunk's first segment.
+    // The exact cosine and sine where a segment into or out of the angle may
+    // be drawn; the chunk's last angle may start the next chunk's first.
     for (int j = 1; j <= ch.count; ++j) {
-        ch.exact[j] = !ch.off[j] || j == ch.count || !ch.off[j + 1];
-        ch.gone[j] = false;
-        if (!ch.exact[j]) continue;
-        long double rad = radians(ch.a[j]);
-        ch.cos_a[j] = cosl(rad);
-        ch.sin_a[j] = sinl(rad);
-        ch.gone[j] = !ring_sample(g, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+        ch.exact[j] = !ch.gone[j] && (!ch.off[j] || j == ch.count || !ch.off[j + 1]);
+        if (ch.exact[j]) {
+            long double rad = radians(ch.a[j]);
+            ch.cos_a[j] = cosl(rad);
+            ch.sin_a[j] = sinl(rad);
+            ch.gone[j] = !ring_sample(g, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+        }
         if (ch.gone[j]) complete = false;
     }
     return ch.count > 0;

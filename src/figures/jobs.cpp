@@ -117,9 +117,11 @@ bool draw_job(const FigureJob& job, DrawState& st) {
         return true;
     }
     flush_figures(st);
-    if (job_samples(job, c) <= SPREAD_ABOVE) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
     Area span = job_reach(job, c);
-    if (span.x_lo >= span.x_hi || span.y_lo >= span.y_hi) return true;  // wholly off the canvas
+    // A ring wholly off the canvas is still walked, cheaply: whether it had
+    // to leave samples out does not depend on the canvas.
+    if (job_samples(job, c) <= SPREAD_ABOVE || span.x_lo >= span.x_hi || span.y_lo >= span.y_hi)
+        return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
     return draw_striped(&job, 1, c, threads, span, 1);  // one band a thread: each walks all angles
 }
 
