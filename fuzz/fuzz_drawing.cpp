@@ -5,7 +5,8 @@
 //   ./build-fuzz/fuzz/plix_fuzz_drawing -timeout=20 CORPUS_COPY fuzz/corpus
 //
 // Run it on a scratch copy of fuzz/corpus: the fuzzer writes new inputs into
-// the first folder it is given.
+// the first folder it is given. Given files instead of folders, it runs each
+// once: `plix_fuzz_drawing crash-1234` replays a finding.
 #include <cstddef>
 #include <cstdint>
 

@@ -20,6 +20,8 @@ namespace plix {
 // canvas, and a figure larger than the canvas is still drawn, mostly off it.
 // What it bounds is the canvas only, not the rate, the figures or the record
 // fields: a small paper at a high resolution is still accepted.
+// The examples' own canvases are larger, so the corpus also holds each
+// example at a lower resolution.
 constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 
 // Reads `data` as a drawing file's text (console lines and diagnostics go
