@@ -1,0 +1,49 @@
+#include "run_input.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
+
+#include "driver/run.hpp"
+#include "raster/bmp.hpp"
+
+namespace plix {
+
+namespace {
+
+// Takes every character and keeps none: a fuzz run is judged by finishing
+// cleanly, not by what it prints.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
+    NullBuffer nowhere;
+    std::ostream out(&nowhere);
+    std::ostream err(&nowhere);
+    Console con{out, err, "fuzz.txt", 0, {}};
+    DrawState st = new_draw_state();
+    st.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    TextInput in;
+    in.text = std::string_view(reinterpret_cast<const char*>(data), size);
+    read_drawing(in, st, con);
+    con.line = 0;
+    if (st.stage == 2) {
+        const Canvas& c = st.canvas;
+        std::vector<std::uint8_t> bitmap = bmp_bytes(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX);
+        if (bitmap.size() != BMP_HEADER_SIZE + c.bytes.size()) {
+            std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bitmap.size(),
+                         c.bytes.size());
+            std::abort();
+        }
+    }
+    con_flush(con);
+}
+
+}  // namespace plix

@@ -1,0 +1,33 @@
+// One fuzz input, run as a whole drawing in memory. The libFuzzer target and
+// the corpus replay test both call it, so every corpus and crasher file can
+// be replayed without libFuzzer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plix {
+
+// The largest canvas a fuzz run makes, in bytes. A bigger frame is refused
+// with the warning a run gives for any canvas over its cap.
+//
+// Why: without a cap one F record asks for up to 2^31-1 bytes, which every
+// input would allocate, fill and copy into the bitmap (seconds per input,
+// gigabytes of RSS under AddressSanitizer), and the fuzzer would spend its
+// time on memset instead of on the decoders and handlers. 32 KiB (512 x 512
+// pixels) is far above what any code path needs to be reached: the checks
+// on canvas size and every pixel operation work the same way on a small
+// canvas, and a figure larger than the canvas is still drawn, mostly off it.
+// What it bounds is the canvas only, not the rate, the figures or the record
+// fields: a small paper at a high resolution is still accepted.
+// The examples' own canvases are larger, so the corpus also holds each
+// example at a lower resolution.
+constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
+
+// Reads `data` as a drawing file's text (console lines and diagnostics go
+// nowhere) and, when the run ends with a canvas, builds the bitmap's bytes in
+// memory. Aborts if those bytes are not the 62-byte header and the canvas.
+// `data` may be null when `size` is 0.
+void run_fuzz_input(const std::uint8_t* data, std::size_t size);
+
+}  // namespace plix

@@ -1,0 +1,96 @@
+// Every seed of the fuzz corpus and every input that ever crashed or hung
+// plix runs through the fuzz harness to its end. In the sanitizer build a
+// buffer overflow or undefined behaviour on any of them fails its test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_input.hpp"
+
+namespace plix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path FUZZ_DIR = PLIX_FUZZ_DIR;
+
+struct Input {
+    std::string name;  // test name: folder and file, letters, digits and '_' only
+    fs::path path;
+};
+
+// How a failing test names its input.
+void PrintTo(const Input& input, std::ostream* os) { *os << input.path; }
+
+bool is_input(const fs::directory_entry& e) {
+    return e.is_regular_file() && e.path().filename().string().rfind("README", 0) != 0;
+}
+
+std::vector<fs::path> files_in(const fs::path& dir) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (is_input(e)) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string test_name(const std::string& folder, const fs::path& file,
+                      std::set<std::string>& taken) {
+    std::string name = folder + "_" + file.filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    std::string unique = name;
+    for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "_" + std::to_string(n);
+    return unique;
+}
+
+std::vector<Input> every_input() {
+    std::vector<Input> all;
+    std::set<std::string> taken;
+    for (const char* folder : {"corpus", "crashers"})
+        for (const fs::path& file : files_in(FUZZ_DIR / folder))
+            all.push_back({test_name(folder, file, taken), file});
+    return all;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FuzzCorpus, IsFoundAndHoldsEveryExampleAsItIs) {
+    EXPECT_GE(files_in(FUZZ_DIR / "corpus").size(), 10u) << "no corpus in " << FUZZ_DIR;
+    EXPECT_TRUE(fs::is_directory(FUZZ_DIR / "crashers"));
+    std::vector<fs::path> examples = files_in(FUZZ_DIR / ".." / "examples");
+    ASSERT_FALSE(examples.empty());
+    for (const fs::path& example : examples) {
+        if (example.extension() != ".txt") continue;
+        fs::path seed = FUZZ_DIR / "corpus" / example.filename();
+        EXPECT_EQ(read_bytes(seed), read_bytes(example)) << seed << " differs from " << example;
+    }
+}
+
+class FuzzInput : public testing::TestWithParam<Input> {};
+
+TEST_P(FuzzInput, RunsToItsEnd) {
+    // An empty file gives a null pointer with size 0, which libFuzzer never
+    // passes but any other caller may.
+    std::vector<std::uint8_t> text = read_bytes(GetParam().path);
+    ASSERT_EQ(text.size(), fs::file_size(GetParam().path)) << GetParam().path;
+    run_fuzz_input(text.data(), text.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, FuzzInput, testing::ValuesIn(every_input()),
+                         [](const testing::TestParamInfo<Input>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace plix
