@@ -1,6 +1,7 @@
-// Every seed of the fuzz corpus and every input that ever crashed or hung
-// plix runs through the fuzz harness to its end. In the sanitizer build a
-// buffer overflow or undefined behaviour on any of them fails its test.
+// Every seed of the fuzz corpus (its own files, the examples and the test
+// fixtures) and every input that ever crashed or hung plix runs through the
+// fuzz harness to its end. In the sanitizer build a buffer overflow or
+// undefined behaviour on any of them fails its test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,12 +54,22 @@ std::string test_name(const std::string& folder, const fs::path& file,
     return unique;
 }
 
+// The folders the fuzzer seeds from, by the names their tests carry.
+const struct {
+    const char* name;
+    fs::path dir;
+} SEED_FOLDERS[] = {{"corpus", FUZZ_DIR / "corpus"},
+                    {"crashers", FUZZ_DIR / "crashers"},
+                    {"examples", FUZZ_DIR / ".." / "examples"},
+                    {"fixtures", FUZZ_DIR / ".." / "tests" / "fixtures"}};
+
 std::vector<Input> every_input() {
     std::vector<Input> all;
     std::set<std::string> taken;
-    for (const char* folder : {"corpus", "crashers"})
-        for (const fs::path& file : files_in(FUZZ_DIR / folder))
-            all.push_back({test_name(folder, file, taken), file});
+    for (const auto& folder : SEED_FOLDERS)
+        for (const fs::path& file : files_in(folder.dir))
+            if (folder.dir.filename() != "examples" || file.extension() == ".txt")
+                all.push_back({test_name(folder.name, file, taken), file});
     return all;
 }
 
@@ -67,16 +78,10 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(FuzzCorpus, IsFoundAndHoldsEveryExampleAsItIs) {
+TEST(FuzzCorpus, IsFound) {
     EXPECT_GE(files_in(FUZZ_DIR / "corpus").size(), 10u) << "no corpus in " << FUZZ_DIR;
     EXPECT_TRUE(fs::is_directory(FUZZ_DIR / "crashers"));
-    std::vector<fs::path> examples = files_in(FUZZ_DIR / ".." / "examples");
-    ASSERT_FALSE(examples.empty());
-    for (const fs::path& example : examples) {
-        if (example.extension() != ".txt") continue;
-        fs::path seed = FUZZ_DIR / "corpus" / example.filename();
-        EXPECT_EQ(read_bytes(seed), read_bytes(example)) << seed << " differs from " << example;
-    }
+    EXPECT_FALSE(files_in(FUZZ_DIR / ".." / "examples").empty());
 }
 
 class FuzzInput : public testing::TestWithParam<Input> {};

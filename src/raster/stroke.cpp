@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "raster/canvas.hpp"
 #include "raster/clip.hpp"
@@ -89,15 +90,22 @@ void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
 
 // Whether every byte under the box spanned by two pixels on the canvas
 // already has the stroke's colour, so that no sample inside it can change
-// anything.
+// anything. A row's bytes are compared eight at a time.
 template <bool Black>
 bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
-    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    constexpr std::uint64_t done = Black ? 0 : ~std::uint64_t{0};
     std::int64_t x0 = std::min(a.x, b.x) / 8, x1 = std::max(a.x, b.x) / 8;
     std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-    for (std::int64_t y = y0; y <= y1; ++y)
-        for (std::int64_t x = x0; x <= x1; ++x)
-            if (canvas[y * DX + x] != done) return false;
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = canvas + y * DX;
+        for (std::int64_t x = x0; x <= x1; x += 8) {
+            std::int64_t n = std::min<std::int64_t>(8, x1 + 1 - x);
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + x, static_cast<std::size_t>(n));
+            std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+            if ((word & mask) != (done & mask)) return false;
+        }
+    }
     return true;
 }
 
@@ -117,8 +125,11 @@ void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Li
 // extended precision: three roundings each way, of values below `size`.
 double rounding_slack(long double size) { return static_cast<double>(size * 0x1p-50L); }
 
-constexpr int BLOCK = 64;        // samples evaluated together
-constexpr int CHUNK = 16 * BLOCK;  // samples whose box is tested before any is evaluated
+constexpr int BLOCK = 64;  // samples evaluated together
+// Runs of samples whose box is tested before any is evaluated: at least two
+// blocks, doubling after each run found done, up to sixteen.
+constexpr std::int64_t SHORTEST_TESTED = 2 * BLOCK;
+constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
 
 // Pixels of up to BLOCK samples of one run, K = base + i * delta (exact in
 // double: every such K is a float), evaluated in double without branches
@@ -184,6 +195,18 @@ void block_plot(std::uint8_t* canvas, const Block& b, int count) {
     canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
 }
 
+// Whether samples first .. last can change nothing: the box of their first
+// and last pixel has the stroke's colour already. A slanted run's box grows
+// with the square of its length: one of more bytes than the run has samples
+// would cost more to read than the samples, and is not read.
+template <bool Black>
+bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
+              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    Pixel a = pixel_of(ln, sample_position(seq, first)), b = pixel_of(ln, sample_position(seq, last));
+    std::int64_t bytes = (std::llabs(std::int64_t{a.y} - b.y) + 1) * (std::llabs(std::int64_t{a.x} - b.x) / 8 + 2);
+    return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
+}
+
 // Plots samples first .. last, all of them on the canvas (the caller clips
 // with the exact evaluation, and a double value never strays from it by
 // more than the slack). Pixels move monotonically along the line, so a run
@@ -198,18 +221,21 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
     double slack_x = rounding_slack(far_K * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
     double slack_y = rounding_slack(far_K * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
     Block b;
-    for (std::int64_t c0 = first; c0 <= last; c0 += CHUNK) {
-        std::int64_t c1 = std::min(last, c0 + CHUNK - 1);
-        // Testing the chunk's box costs two exact evaluations: worth it on long runs only.
-        if (c1 - c0 >= 4 * BLOCK &&
-            box_done<Black>(canvas, DX, pixel_of(ln, sample_position(seq, c0)),
-                            pixel_of(ln, sample_position(seq, c1))))
+    std::int64_t span = SHORTEST_TESTED;
+    for (std::int64_t n0 = first; n0 <= last;) {
+        std::int64_t n1 = std::min(last, n0 + span - 1);
+        if (n1 - n0 + 1 >= SHORTEST_TESTED && run_done<Black>(canvas, DX, ln, seq, n0, n1)) {
+            n0 = n1 + 1;
+            span = std::min(2 * span, LONGEST_TESTED);  // done here: likely done further on
             continue;
-        auto run = std::upper_bound(seq.runs.begin(), seq.runs.end(), c0,
+        }
+        span = SHORTEST_TESTED;
+        n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
+        auto run = std::upper_bound(seq.runs.begin(), seq.runs.end(), n0,
                                     [](std::int64_t n, const SampleRun& r) { return n < r.first; }) -
                    1;
-        for (std::int64_t n = c0; n <= c1; ++run) {
-            std::int64_t run_end = std::min(c1, (run + 1)->first - 1);
+        for (std::int64_t n = n0; n <= n1; ++run) {
+            std::int64_t run_end = std::min(n1, (run + 1)->first - 1);
             double delta = run->delta;
             for (; n <= run_end; n += BLOCK) {
                 int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
@@ -220,6 +246,7 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
             }
             n = run_end + 1;
         }
+        n0 = n1 + 1;
     }
 }
 
