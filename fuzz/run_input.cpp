@@ -29,6 +29,7 @@ DrawState run_once(std::string_view text, int threads) {
     Console con{out, err, "fuzz.txt", 0, {}};
     DrawState st = new_draw_state();
     st.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    st.max_figure_work = FUZZ_MAX_FIGURE_WORK;
     st.threads = threads;
     TextInput in;
     in.text = text;

@@ -24,6 +24,18 @@ namespace plix {
 // example at a lower resolution.
 constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 
+// The most work one figure may take in a fuzz run, in samples (each
+// parallel line's and each angle's setup counted too); a figure estimated to
+// cost more is refused with the warning a run gives for it.
+//
+// Why: under the sanitizers and coverage instrumentation the drawing loops
+// run some thirty times slower, and a record such as 999 spokes 99 pixels
+// wide still sets up a million parallel lines on any canvas: seconds for one
+// record, minutes for an input of many. Ten million samples keep the
+// slowest input within seconds, and every handler, every stroke, ring and
+// clipping path is still reached by the many figures below the cap.
+constexpr long double FUZZ_MAX_FIGURE_WORK = 1e7;
+
 // Reads `data` as a drawing file's text (console lines and diagnostics go
 // nowhere) and, when the run ends with a canvas, builds the bitmap's bytes in
 // memory. Aborts if those bytes are not the 62-byte header and the canvas.

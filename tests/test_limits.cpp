@@ -14,6 +14,7 @@ namespace {
 using test::black_pixels;
 using test::rate10;
 using test::rec;
+using test::rect;
 using test::run_text;
 
 const std::string CENTRE = rate10() + rec("PX", 1, -1, 0, 0, 50, 25);
@@ -61,6 +62,22 @@ TEST(Limits, RsInkedPartBeyondTheIntegerRange) {
     auto r = run_text(CENTRE + huge, "d.txt");
     EXPECT_EQ(r.err, "d.txt:4: warning: RS ignored: the inked part r4 is too large to decode\n");
     EXPECT_TRUE(black_pixels(r).empty());
+}
+
+TEST(Limits, RunMayCapTheWorkOfAFigure) {
+    // A band 21 pixels wide, about 1100 long, and a short thin line.
+    std::string text = CENTRE + rec("PX", 2, -1, 0, 0, 1, 1) + rec("PX", 3, -1, 0, 0, 100, 50) +
+                       rec("PX", 4, -1, 0, 0, 2, 1) + rec("LI", 0, 2, 3, 21) + rec("LI", 0, 2, 4, 1);
+    test::RunOutput capped;
+    capped.path = "d.txt";
+    capped.st = new_draw_state();
+    capped.st.max_figure_work = 1e5;
+    test::run_more(capped, text);
+    EXPECT_EQ(capped.err, "d.txt:7: warning: LI ignored: more work than this run allows\n");
+    EXPECT_EQ(black_pixels(capped), rect(11, 19, 10, 10));  // the thin one is drawn
+    auto open = run_text(text, "d.txt");
+    EXPECT_EQ(open.err, "");
+    EXPECT_GT(black_pixels(open).size(), 20000u);
 }
 
 }  // namespace

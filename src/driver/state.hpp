@@ -1,6 +1,7 @@
 // The state of one run: set-up stage, resolution, scale, canvas and points.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,6 +42,7 @@ struct FigureBatch;
 struct DrawState {
     std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
     std::int64_t max_canvas_bytes = INT32_MAX;  // a frame asking for more is refused
+    long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
     int threads = 0;                            // for large figures; 0: every usable CPU
     std::shared_ptr<FigureBatch> waiting;       // small figures not drawn yet

@@ -250,6 +250,14 @@ bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest,
     return ch.count > 0;
 }
 
+// Whether no pass draws at any angle of the chunk: each lies off the area or
+// has no sample.
+bool nothing_drawn(const AngleChunk& ch) {
+    for (int j = 1; j <= ch.count; ++j)
+        if (!ch.off[j] && !ch.gone[j]) return false;
+    return true;
+}
+
 // The chunk's last angle becomes the next chunk's slot 0.
 void carry_over(AngleChunk& ch) {
     ch.a[0] = ch.a[ch.count];
@@ -269,11 +277,20 @@ bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
     bool complete = true;
     double nearest = radii[innermost(radii)];
     std::vector<Trace> traces(radii.size());
-    std::vector<bool> stale(radii.size(), false);  // trace must restart at the angle before
+    std::vector<char> stale(radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
     ch.sides[0] = 0;  // nothing before the first angle
     AngleWalk w = first_angle(g);
     while (fill_chunk(g, radii, nearest, area, w, ch, complete)) {
+        if (nothing_drawn(ch)) {
+            // Every pass ends the chunk as its last angle leaves it.
+            for (std::size_t p = 0; p < radii.size(); ++p) {
+                if (ch.gone[ch.count]) traces[p].started = false;
+                stale[p] = !ch.gone[ch.count];
+            }
+            carry_over(ch);
+            continue;
+        }
         for (std::size_t p = 0; p < radii.size(); ++p) {
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
@@ -355,7 +372,7 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
     job.radii = pass_radii(rec.r1, w, p);
-    if (!draw_job(job, st))
+    if (!draw_job(job, st, con, command))
         con_warn(con, "CZ: parts of the figure lie beyond the cylinder's reach and are left out");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "raster/stroke.hpp"
 
@@ -33,6 +34,18 @@ long double job_samples(const FigureJob& job, const Canvas& c) {
     long double total = 0;
     for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
     return total;
+}
+
+// The job's cost in samples, counting also what each parallel line and each
+// angle costs to set up, whether or not it reaches the canvas.
+long double job_work(const FigureJob& job, const Canvas& c) {
+    constexpr long double LINE_SETUP = 100, ANGLE_SETUP = 20;
+    long double setup = 0;
+    if (job.ring)
+        setup = ANGLE_SETUP * ring_samples(job.g);
+    else
+        for (const StrokeSpec& s : job.strokes) setup += LINE_SETUP * (s.half == 0 ? 1 : 20.0L * s.half);
+    return job_samples(job, c) + setup;
 }
 
 bool draw_plain(const FigureJob& job, Canvas& c) {
@@ -105,8 +118,12 @@ void flush_figures(DrawState& st) {
     b.drawing.clear();
 }
 
-bool draw_job(const FigureJob& job, DrawState& st) {
+bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* command) {
     Canvas& c = st.canvas;
+    if (job_work(job, c) > st.max_figure_work) {
+        con_warn(con, std::string(command) + " ignored: more work than this run allows");
+        return true;
+    }
     if (st.plain_loops) return draw_plain(job, c);
     int threads = thread_count(st);
     if (threads == 1) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));

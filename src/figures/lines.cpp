@@ -15,7 +15,7 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     con_print(con, "  x0=%d, y0=%d, x1=%d, y1=%d \n", x0, y0, x1, y1);
     FigureJob job;
     job.strokes = {{x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4)}};
-    draw_job(job, st);
+    draw_job(job, st, con, "LI");
 }
 
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -32,7 +32,7 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
         {mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half},
         {x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half},
     };
-    draw_job(job, st);
+    draw_job(job, st, con, "J");
 }
 
 }  // namespace plix

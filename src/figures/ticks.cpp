@@ -62,7 +62,7 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
         a = next;
     }
-    draw_job(job, st);
+    draw_job(job, st, con, command);
 }
 
 // False, after the error line, when the spoke count is not positive.

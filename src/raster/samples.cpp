@@ -88,7 +88,8 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
         while (!passes(n)) ++n;
         return n;
     }
-    if (!passes(seq.last)) return seq.last + 1;
+    long double final_K = seq.runs.back().K;  // the closing run holds K_last
+    if (inclusive ? final_K < x : final_K <= x) return seq.last + 1;
     // Now K_0 <= x < K_last: guess from the run x falls in, then search
     // exactly around the guess.
     std::int64_t lo = 0, hi = seq.last;  // passes(lo) is false, passes(hi) true

@@ -292,27 +292,39 @@ bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::
     return true;
 }
 
-bool overlaps(long double lo, long double hi, std::int32_t area_lo, std::int32_t area_hi) {
-    return lo < area_hi && hi >= area_lo;
+// The part of `area` a stroke can touch; empty when it touches none of it.
+Area reach_within(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  double from, double to, std::int32_t half) {
+    Area r = stroke_reach(x0, y0, x1, y1, from, to, half);
+    return {std::max(r.x_lo, area.x_lo), std::min(r.x_hi, area.x_hi), std::max(r.y_lo, area.y_lo),
+            std::min(r.y_hi, area.y_hi)};
 }
 
-bool may_reach(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-               double from, double to, std::int32_t half) {
-    long double lo, hi;
-    if (!reach_between(x0, x1, from, to, half, lo, hi) || !overlaps(lo, hi, area.x_lo, area.x_hi))
-        return false;
-    reach_between(y0, y1, from, to, half, lo, hi);
-    return overlaps(lo, hi, area.y_lo, area.y_hi);
+// Whether all a stroke can touch has its colour already (strokes crowd the
+// centre of a ring of ticks): then none of its lines need be set up. The box
+// is read only when it has fewer bytes than the stroke has samples.
+template <bool Black>
+bool reach_done(const std::uint8_t* canvas, std::int32_t DX, Area r, std::int64_t length,
+                std::int32_t half) {
+    long double samples = (half == 0 ? 1.0L : 100.0L * half) * length;
+    long double bytes = (static_cast<long double>(r.y_hi) - r.y_lo) * ((r.x_hi - 1) / 8 - r.x_lo / 8 + 1);
+    return bytes <= samples &&
+           box_done<Black>(canvas, DX, Pixel{r.x_lo, r.y_lo}, Pixel{r.x_hi - 1, r.y_hi - 1});
 }
 
 template <bool Black, bool Plain>
 void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, std::int32_t x0,
             std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
             std::int32_t half) {
-    if (!Plain && !may_reach(area, x0, y0, x1, y1, from, to, half)) return;
     double ddx = static_cast<long double>(x1) - x0;
     double ddy = static_cast<long double>(y1) - y0;
     if (ddx == 0 && ddy == 0) return;  // coincident ends have no direction
+    if (!Plain) {
+        Area r = reach_within(area, x0, y0, x1, y1, from, to, half);
+        if (r.x_lo >= r.x_hi || r.y_lo >= r.y_hi) return;
+        auto length = static_cast<std::int64_t>(std::max(std::fabs(ddx), std::fabs(ddy)));
+        if (reach_done<Black>(canvas, DX, r, length, half)) return;
+    }
     double a = offset_direction(ddx, ddy);
     long double cos_a = cosl(a), sin_a = sinl(a);
     float step = sample_step(half);
