@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,17 @@ Pixels rect(int x0, int x1, int y0, int y1) {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) p.emplace_back(x, y);
     return p;
+}
+
+bool row_order(std::pair<int, int> p, std::pair<int, int> q) {
+    return std::make_pair(p.second, p.first) < std::make_pair(q.second, q.first);
+}
+
+Pixels united(Pixels a, const Pixels& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end(), row_order);
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
 }
 
 std::string temp_dir() {

@@ -54,6 +54,12 @@ Pixels black_pixels(const RunOutput& r);
 // The pixels of the rectangle, ordered as black_pixels orders them.
 Pixels rect(int x0, int x1, int y0, int y1);
 
+// The order black_pixels keeps: by row, then by column.
+bool row_order(std::pair<int, int> p, std::pair<int, int> q);
+
+// The pixels of both sets, in that order.
+Pixels united(Pixels a, const Pixels& b);
+
 // Files for tests that need them, removed with their directory at exit.
 std::string temp_dir();
 void write_file(const std::string& path, std::string_view content);

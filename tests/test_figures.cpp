@@ -78,25 +78,18 @@ TEST(Line, CoincidentEndsPrintButDrawNothing) {
     EXPECT_TRUE(black_pixels(r).empty());
 }
 
-Pixels cross_of(Pixels bar1, const Pixels& bar2) {
-    bar1.insert(bar1.end(), bar2.begin(), bar2.end());
-    std::sort(bar1.begin(), bar1.end(), [](auto p, auto q) {
-        return std::make_pair(p.second, p.first) < std::make_pair(q.second, q.first);
-    });
-    bar1.erase(std::unique(bar1.begin(), bar1.end()), bar1.end());
-    return bar1;
-}
+using test::united;
 
 TEST(Cross, TwoBarsCentredOnThePoint) {
     const std::string centre = rate10() + point(1, 1.5, 1.5);
     auto wide = run_text(centre + rec("J", 0, 1, 0, 3, 1));
-    Pixels wide_cross = cross_of(rect(10, 20, 14, 16), rect(14, 16, 10, 20));
+    Pixels wide_cross = united(rect(10, 20, 14, 16), rect(14, 16, 10, 20));
     EXPECT_EQ(wide_cross.size(), 57u);
     EXPECT_EQ(black_pixels(wide), wide_cross);
     EXPECT_EQ(printed(wide.out), printed(run_text(centre).out));  // J prints nothing
 
     auto thin = run_text(centre + rec("J", 0, 1, 0, 1, 1));
-    EXPECT_EQ(black_pixels(thin), cross_of(rect(11, 19, 15, 15), rect(15, 15, 11, 19)));
+    EXPECT_EQ(black_pixels(thin), united(rect(11, 19, 15, 15), rect(15, 15, 11, 19)));
 
     for (char col : {'w', ' ', 'B'})
         EXPECT_EQ(black_pixels(run_text(centre + rec("J", 0, 1, 0, 3, 1, 0, 0, col))), wide_cross);
@@ -111,7 +104,7 @@ TEST(Cross, WhiteCrossErasesExactlyItsPixels) {
     for (int y = 0; y < c.DY; ++y)
         for (int x = 0; x < 8 * c.DX; ++x)
             if (!test::is_black(c.bytes, c.DX, x, y)) whites.emplace_back(x, y);
-    EXPECT_EQ(whites, cross_of(rect(10, 20, 14, 16), rect(14, 16, 10, 20)));
+    EXPECT_EQ(whites, united(rect(10, 20, 14, 16), rect(14, 16, 10, 20)));
 }
 
 // --- circles and arcs -------------------------------------------------------
@@ -202,10 +195,7 @@ TEST(Cylinder, FarCylinderIsNearlyThePlainCircle) {
     Pixels wrapped = around_centre(rec("CZ", 0, 1, 0, 1, 10, 0, 0, ' ', 1e6));
     Pixels differ;
     std::set_symmetric_difference(plain.begin(), plain.end(), wrapped.begin(), wrapped.end(),
-                                  std::back_inserter(differ), [](auto p, auto q) {
-                                      return std::make_pair(p.second, p.first) <
-                                             std::make_pair(q.second, q.first);
-                                  });
+                                  std::back_inserter(differ), test::row_order);
     EXPECT_LT(differ.size(), plain.size() / 100);
 }
 

@@ -47,24 +47,6 @@ double fraction(std::mt19937& rng) {
     }
 }
 
-TEST(Shortcuts, StrokesEqualThePlainLoop) {
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> near(-40, 110), far(-1000, 1000), half(0, 6), pick(0, 3);
-    for (int i = 0; i < 2000; ++i) {
-        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
-        int x0 = end(), y0 = end(), x1 = end(), y1 = end(), h = half(rng);
-        double from = fraction(rng), to = fraction(rng);
-        bool white = pick(rng) == 0;
-        auto fast = patchy(rng);
-        auto plain = fast;
-        (white ? stroke_white : stroke_black)(fast.data(), DX, DY, x0, y0, x1, y1, from, to, h);
-        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), DX, DY, x0, y0, x1, y1, from,
-                                                          to, h);
-        ASSERT_EQ(fast, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1
-                               << ',' << y1 << " from " << from << " to " << to << " half " << h;
-    }
-}
-
 TEST(Shortcuts, ThinStrokesFromTheEdgeOfTheIntegerRange) {
     // The plain loop runs until K stops growing, at 2^24 for a thin stroke.
     const int ends[][4] = {{-2147483647, 20, 2147483647, 30},
@@ -78,19 +60,6 @@ TEST(Shortcuts, ThinStrokesFromTheEdgeOfTheIntegerRange) {
     }
 }
 
-TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);
-    for (int i = 0; i < 5000; ++i) {
-        auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
-        int x0 = end(), y0 = end(), x1 = end(), y1 = end();
-        std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
-        line_thin(fast.data(), DX, DY, x0, y0, x1, y1);
-        line_thin_plain(plain.data(), DX, DY, x0, y0, x1, y1);
-        ASSERT_EQ(fast, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
-    }
-}
-
 // Tiles of the 64 x 48 canvas, their x edges on whole bytes, as the
 // threads' stripes are: a figure drawn tile by tile must equal it drawn
 // whole.
@@ -98,32 +67,43 @@ const Area TILES[] = {{0, 16, 0, 7},   {16, 40, 0, 7},  {40, 64, 0, 7},  {0, 16,
                       {16, 40, 7, 30}, {40, 64, 7, 30}, {0, 16, 30, 48}, {16, 40, 30, 48},
                       {40, 64, 30, 48}};
 
-TEST(Shortcuts, StrokesDrawnTileByTileEqualThePlainLoop) {
-    std::mt19937 rng(13);
+// Random strokes, some with ends far off the canvas, over canvases that are
+// partly black already: drawn whole and drawn tile by tile, they equal the
+// plain loop.
+TEST(Shortcuts, StrokesEqualThePlainLoop) {
+    std::mt19937 rng(7);
     std::uniform_int_distribution<int> near(-40, 110), far(-1500, 1500), half(0, 6), pick(0, 3);
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
         int x0 = end(), y0 = end(), x1 = end(), y1 = end(), h = half(rng);
         double from = fraction(rng), to = fraction(rng);
+        bool white = pick(rng) == 0;
         auto plain = patchy(rng);
-        auto tiled = plain;
-        stroke_black_plain(plain.data(), DX, DY, x0, y0, x1, y1, from, to, h);
-        for (const Area& a : TILES) stroke_in(tiled.data(), DX, DY, a, false, x0, y0, x1, y1, from, to, h);
-        ASSERT_EQ(tiled, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1 << " from " << from
-                                << " to " << to << " half " << h;
+        auto whole = plain, tiled = plain;
+        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), DX, DY, x0, y0, x1, y1, from,
+                                                          to, h);
+        (white ? stroke_white : stroke_black)(whole.data(), DX, DY, x0, y0, x1, y1, from, to, h);
+        for (const Area& a : TILES)
+            stroke_in(tiled.data(), DX, DY, a, white, x0, y0, x1, y1, from, to, h);
+        ASSERT_EQ(whole, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1
+                                << ',' << y1 << " from " << from << " to " << to << " half " << h;
+        ASSERT_EQ(tiled, plain) << "tiles: " << x0 << ',' << y0 << " to " << x1 << ',' << y1
+                                << " from " << from << " to " << to << " half " << h;
     }
 }
 
-TEST(Shortcuts, ThinLinesDrawnTileByTileEqualThePlainLoop) {
-    std::mt19937 rng(17);
+TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
+    std::mt19937 rng(11);
     std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);
     for (int i = 0; i < 5000; ++i) {
         auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
         int x0 = end(), y0 = end(), x1 = end(), y1 = end();
-        std::vector<std::uint8_t> plain(DX * DY, 0xFF), tiled = plain;
+        std::vector<std::uint8_t> plain(DX * DY, 0xFF), whole = plain, tiled = plain;
         line_thin_plain(plain.data(), DX, DY, x0, y0, x1, y1);
+        line_thin(whole.data(), DX, DY, x0, y0, x1, y1);
         for (const Area& a : TILES) line_thin_in(tiled.data(), DX, DY, a, x0, y0, x1, y1);
-        ASSERT_EQ(tiled, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
+        ASSERT_EQ(whole, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
+        ASSERT_EQ(tiled, plain) << "tiles: " << x0 << ',' << y0 << " to " << x1 << ',' << y1;
     }
 }
 

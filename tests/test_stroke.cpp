@@ -25,14 +25,6 @@ Pixels stroked(int x0, int y0, int x1, int y1, double from, double to, int half)
 
 Pixels row(int x0, int x1, int y) { return rect(x0, x1, y, y); }
 
-Pixels both(Pixels a, const Pixels& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    std::sort(a.begin(), a.end(), [](auto p, auto q) {
-        return std::make_pair(p.second, p.first) < std::make_pair(q.second, q.first);
-    });
-    a.erase(std::unique(a.begin(), a.end()), a.end());
-    return a;
-}
 
 struct StrokeCase {
     const char* what;
@@ -59,7 +51,7 @@ TEST(Stroke, CoversThesePixels) {
         {"outer fifth of a vertical", 50, 50, 50, 150, 0.8, 1, 0, rect(50, 50, 131, 149)},
         // The offset direction's cosine is 6.1e-17, not 0: on the offsets from
         // 0.1 up the first end lies just right of column 0 and L is 4.
-        {"at the left edge", 0, 10, 5, 10, 0, 1, 1, both(rect(0, 5, 9, 10), row(0, 4, 11))},
+        {"at the left edge", 0, 10, 5, 10, 0, 1, 1, test::united(rect(0, 5, 9, 10), row(0, 4, 11))},
         {"from not below to", 10, 10, 20, 10, 0.6, 0.6, 1, {}},
         {"negative half", 10, 10, 20, 10, 0, 1, -1, {}},
         {"coincident ends", 10, 10, 10, 10, 0, 1, 3, {}},
@@ -92,9 +84,7 @@ TEST(Stroke, WhiteTurnsWhiteExactlyWhatBlackDraws) {
             std::fill(c.begin(), c.begin() + 3 * DX, 0x00);  // rows 0 to 2 black
             Pixels expected;
             for (auto q : black_pixels(c, DX, DY))
-                if (!std::binary_search(drawn.begin(), drawn.end(), q, [](auto p, auto r) {
-                        return std::make_pair(p.second, p.first) < std::make_pair(r.second, r.first);
-                    }))
+                if (!std::binary_search(drawn.begin(), drawn.end(), q, test::row_order))
                     expected.push_back(q);
             stroke_black(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
             stroke_white(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
