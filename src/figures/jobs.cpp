@@ -99,13 +99,20 @@ void hold_back(const FigureJob& job, long double samples, DrawState& st) {
     if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(st);
 }
 
+bool overlap(Area a, Area b) {
+    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+}
+
 }  // namespace
 
 bool draw_job_in(const FigureJob& job, Canvas& c, Area area) {
     if (job.ring) return draw_ring_in(job.g, job.radii, c, area);
-    for (const StrokeSpec& s : job.strokes)
+    for (std::size_t i = 0; i < job.strokes.size(); ++i) {
+        const StrokeSpec& s = job.strokes[i];
+        if (i < job.reaches.size() && !overlap(job.reaches[i], area)) continue;
         stroke_in(c.bytes.data(), c.DX, c.DY, area, job.white, s.x0, s.y0, s.x1, s.y1, s.from,
                   s.to, s.half);
+    }
     return true;
 }
 
@@ -130,7 +137,10 @@ bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* com
     // Strokes never warn, so they can wait; a ring may, and its warning must
     // come in record order.
     if (!job.ring) {
-        hold_back(job, job_samples(job, c), st);
+        FigureJob waiting = job;
+        for (const StrokeSpec& s : job.strokes)
+            waiting.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
+        hold_back(waiting, job_samples(job, c), st);
         return true;
     }
     flush_figures(st);

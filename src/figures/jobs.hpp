@@ -32,6 +32,7 @@ struct Ring {
 struct FigureJob {
     bool white = false;               // strokes only; a ring is black
     std::vector<StrokeSpec> strokes;
+    std::vector<Area> reaches;        // of each stroke, found once for every thread
     bool ring = false;
     Ring g{};
     std::vector<double> radii;        // of the ring's passes
