@@ -1,6 +1,4 @@
 // Set-up commands: resolution, origin, points and frame.
-#include <sys/mman.h>
-
 #include <cmath>
 #include <limits>
 #include <new>
@@ -45,15 +43,6 @@ void print_point(Console& con, const char* x_label, const char* y_label, const P
     con_text(con, y_label);
     con_real(con, p.y, 0, 6);
     con_text(con, " \n");
-}
-
-// A large canvas is filled once and then touched all over: in 2 MiB pages
-// it takes far fewer page faults. Only a hint; nothing depends on it.
-void ask_for_huge_pages(void* data, std::size_t size) {
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
-    auto start = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HUGE_PAGE - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 struct Frame {
@@ -156,10 +145,7 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
     flush_figures(st);  // they belong on the canvas about to be replaced
     Canvas made;
     try {
-        auto size = static_cast<std::size_t>(f.DX * f.DY);
-        made.bytes.reserve(size);
-        ask_for_huge_pages(made.bytes.data(), size);
-        made.bytes.assign(size, 0xFF);
+        made.bytes.assign(static_cast<std::size_t>(f.DX * f.DY), 0xFF);
     } catch (const std::bad_alloc&) {
         con_warn(con, "F ignored: no memory for the canvas");
         return;
