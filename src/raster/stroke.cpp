@@ -212,8 +212,9 @@ bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
 // more than the slack). Pixels move monotonically along the line, so a run
 // of samples stays inside the box of its first and last pixel: where that
 // box has the stroke's colour already (strokes overlap a lot around the
-// centre of a ring of ticks), the run is skipped, a chunk before it is
-// evaluated and a block before it is plotted.
+// centre of a ring of ticks), the run is skipped: a run before it is
+// evaluated (longer after each run found done), and a block before it is
+// plotted.
 template <bool Black>
 void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
                   const SampleSequence& seq, std::int64_t first, std::int64_t last) {
