@@ -92,6 +92,40 @@ TEST(Shortcuts, StrokesEqualThePlainLoop) {
     }
 }
 
+// Wide bands are filled between their outermost lines wherever every line
+// crosses a column whole. Long ones in every direction (and near 45
+// degrees, where the lines split between running mostly in x and mostly in
+// y), drawn whole and in stripes thinner than the band, must equal the
+// plain loop.
+TEST(Shortcuts, WideBandsEqualThePlainLoop) {
+    constexpr int W = 256, H = 160, BX = W / 8;
+    std::vector<Area> columns, rows;
+    for (int x = 0; x < W; x += 8) columns.push_back({x, x + 8, 0, H});
+    for (int y = 0; y < H; y += 3) rows.push_back({0, W, y, std::min(y + 3, H)});
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> near(-60, 320), half(1, 9), pick(0, 3), tilt(-2, 2);
+    for (int i = 0; i < 300; ++i) {
+        int x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng), h = half(rng);
+        if (pick(rng) == 0) y1 = y0 + (x1 - x0) + tilt(rng);  // about 45 degrees
+        double from = pick(rng) == 0 ? fraction(rng) : 0, to = pick(rng) == 0 ? fraction(rng) : 1;
+        bool white = pick(rng) == 0;
+        std::vector<std::uint8_t> plain(BX * H, white ? 0x00 : 0xFF);
+        auto whole = plain, by_columns = plain, by_rows = plain;
+        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), BX, H, x0, y0, x1, y1, from,
+                                                          to, h);
+        (white ? stroke_white : stroke_black)(whole.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        for (const Area& a : columns)
+            stroke_in(by_columns.data(), BX, H, a, white, x0, y0, x1, y1, from, to, h);
+        for (const Area& a : rows) stroke_in(by_rows.data(), BX, H, a, white, x0, y0, x1, y1, from, to, h);
+        std::string what = std::to_string(x0) + ',' + std::to_string(y0) + " to " + std::to_string(x1) +
+                           ',' + std::to_string(y1) + " from " + std::to_string(from) + " to " +
+                           std::to_string(to) + " half " + std::to_string(h);
+        ASSERT_EQ(whole, plain) << what;
+        ASSERT_EQ(by_columns, plain) << "columns: " << what;
+        ASSERT_EQ(by_rows, plain) << "rows: " << what;
+    }
+}
+
 TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);

@@ -91,9 +91,13 @@ Pool& pool() {
 }  // namespace
 
 int usable_cpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::clamp(CPU_COUNT(&set), 1, MOST_THREADS);
+    // Asked once: every figure wants it, and it is a system call.
+    static const int cpus = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+        return std::clamp(CPU_COUNT(&set), 1, MOST_THREADS);
+    }();
+    return cpus;
 }
 
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,

@@ -66,12 +66,6 @@ SampleSequence build_sequence(float step) {
     return seq;
 }
 
-const SampleRun& run_of(const SampleSequence& seq, std::int64_t n) {
-    auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), n,
-                               [](std::int64_t v, const SampleRun& r) { return v < r.first; });
-    return *(it - 1);
-}
-
 // Smallest n in [0, last + 1] whose K_n passes x (above it, or at or above
 // it when `inclusive`); last + 1 when none does.
 std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive) {
@@ -111,6 +105,12 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
 
 }  // namespace
 
+const SampleRun* run_of(const SampleSequence& seq, std::int64_t n) {
+    auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), n,
+                               [](std::int64_t v, const SampleRun& r) { return v < r.first; });
+    return &*(it - 1);
+}
+
 const SampleSequence& sample_sequence(float step) {
     static const SampleSequence fifths = build_sequence(sample_step(1));
     static const SampleSequence whole = build_sequence(sample_step(0));
@@ -119,7 +119,7 @@ const SampleSequence& sample_sequence(float step) {
 
 float sample_position(const SampleSequence& seq, std::int64_t n) {
     if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
-    const SampleRun& r = run_of(seq, n);
+    const SampleRun& r = *run_of(seq, n);
     return static_cast<float>(run_position(r, n - r.first));
 }
 

@@ -30,6 +30,9 @@ const SampleSequence& sample_sequence(float step);
 // K_n, for 0 <= n <= last.
 float sample_position(const SampleSequence& seq, std::int64_t n);
 
+// The run sample n belongs to, for 0 <= n <= last.
+const SampleRun* run_of(const SampleSequence& seq, std::int64_t n);
+
 // How many of the samples K_0 .. K_last lie at or below x, or below x.
 std::int64_t samples_at_most(const SampleSequence& seq, long double x);
 std::int64_t samples_below(const SampleSequence& seq, long double x);

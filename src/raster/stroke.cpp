@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
+#include "raster/band.hpp"
 #include "raster/canvas.hpp"
-#include "raster/clip.hpp"
 #include "raster/exact.hpp"
-#include "raster/samples.hpp"
+#include "raster/lines.hpp"
 
 namespace plix {
 
@@ -17,7 +17,6 @@ namespace {
 constexpr double VERTICAL_BELOW = 0.00001;  // |ddx| at or below this counts as vertical
 constexpr float HALF = 0.5f;
 constexpr double OFFSET_STEP = 0.1;
-constexpr double SAMPLE_ROUNDING = 0.49;
 constexpr float SAMPLE_STEP = 0.2f;  // 0.20000000298023224: positions drift from exact fifths
 constexpr float SAMPLE_STEP_THIN = 1;
 
@@ -34,244 +33,6 @@ double offset_direction(double ddx, double ddy) {
         a = (ddy > 0 ? static_cast<long double>(PI) : static_cast<long double>(-PI)) * HALF;
     }
     return static_cast<long double>(PI) * HALF + a;
-}
-
-// One parallel line of the band: its start, its whole-pixel length L, its
-// increments, and the samples strictly between kf and kt that it plots.
-struct Line {
-    float fx0, fy0;
-    std::int64_t L;
-    double incx, incy;
-    std::int32_t kf, kt;
-    float step;
-};
-
-// False for a line of no whole pixel, on which no sample can lie strictly
-// between kf and kt.
-bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
-                  Line& ln) {
-    std::int32_t ldx = trunc_i32(static_cast<long double>(fx1) - fx0);
-    std::int32_t ldy = trunc_i32(static_cast<long double>(fy1) - fy0);
-    ln.L = std::max(std::llabs(ldx), std::llabs(ldy));
-    if (ln.L == 0) return false;
-    ln.fx0 = fx0;
-    ln.fy0 = fy0;
-    ln.incx = static_cast<long double>(ldx) / ln.L;
-    ln.incy = static_cast<long double>(ldy) / ln.L;
-    ln.kf = trunc_i32(static_cast<long double>(ln.L) * from);
-    ln.kt = trunc_i32(static_cast<long double>(ln.L) * to);
-    ln.step = step;
-    return true;
-}
-
-long double sample_x(const Line& ln, float K) {
-    return static_cast<long double>(K) * ln.incx + ln.fx0 + SAMPLE_ROUNDING;
-}
-
-long double sample_y(const Line& ln, float K) {
-    return static_cast<long double>(K) * ln.incy + ln.fy0 + SAMPLE_ROUNDING;
-}
-
-struct Pixel {
-    std::int32_t x, y;
-};
-
-Pixel pixel_of(const Line& ln, float K) {
-    return {trunc_i32(sample_x(ln, K)), trunc_i32(sample_y(ln, K))};
-}
-
-template <bool Black>
-void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
-    if (Black)
-        pixel_black(canvas, DX, DY, p.x, p.y);
-    else
-        pixel_white(canvas, DX, DY, p.x, p.y);
-}
-
-// Whether every byte under the box spanned by two pixels on the canvas
-// already has the stroke's colour, so that no sample inside it can change
-// anything. A row's bytes are compared eight at a time.
-template <bool Black>
-bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
-    constexpr std::uint64_t done = Black ? 0 : ~std::uint64_t{0};
-    std::int64_t x0 = std::min(a.x, b.x) / 8, x1 = std::max(a.x, b.x) / 8;
-    std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-    for (std::int64_t y = y0; y <= y1; ++y) {
-        const std::uint8_t* row = canvas + y * DX;
-        for (std::int64_t x = x0; x <= x1; x += 8) {
-            std::int64_t n = std::min<std::int64_t>(8, x1 + 1 - x);
-            std::uint64_t word = 0;
-            std::memcpy(&word, row + x, static_cast<std::size_t>(n));
-            std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-            if ((word & mask) != (done & mask)) return false;
-        }
-    }
-    return true;
-}
-
-// Every sample from K = 0 while K <= L, one after another.
-template <bool Black>
-void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
-    for (float K = 0; static_cast<long double>(K) <= ln.L;) {
-        if (ln.kf < static_cast<long double>(K) && static_cast<long double>(K) < ln.kt)
-            plot<Black>(canvas, DX, DY, pixel_of(ln, K));
-        float next = next_sample(K, ln.step);
-        if (next == K) break;  // K stopped growing: every further sample repeats this one
-        K = next;
-    }
-}
-
-// Bound on the distance between a position evaluated in double and in
-// extended precision: three roundings each way, of values below `size`.
-double rounding_slack(long double size) { return static_cast<double>(size * 0x1p-50L); }
-
-constexpr int BLOCK = 64;  // samples evaluated together
-// Runs of samples whose box is tested before any is evaluated: at least two
-// blocks, doubling after each run found done, up to sixteen.
-constexpr std::int64_t SHORTEST_TESTED = 2 * BLOCK;
-constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
-
-// Pixels of up to BLOCK samples of one run, K = base + i * delta (exact in
-// double: every such K is a float), evaluated in double without branches
-// so that the loop vectorizes. A value within `slack` of an integer is
-// flagged: only the extended evaluation can decide its truncation.
-struct Block {
-    std::int32_t px[BLOCK], py[BLOCK];
-    std::int32_t byte[BLOCK];  // index of the pixel's byte in the canvas
-    std::uint32_t bit[BLOCK];  // the pixel's bit in it
-    std::int32_t risky[BLOCK];
-};
-
-void place(Block& b, int i, Pixel p, std::int32_t DX) {
-    b.px[i] = p.x;
-    b.py[i] = p.y;
-    b.byte[i] = p.y * DX + p.x / 8;
-    b.bit[i] = 0x80u >> (p.x % 8);
-}
-
-// Compiled twice and chosen when the program loads: the AVX2 copy
-// vectorizes four samples at a time; both give the same results, since the
-// operations are the same IEEE ones. Every sample lies on the canvas (the
-// caller clips), so its byte index fits 32 bits.
-__attribute__((target_clones("avx2", "default"))) void block_pixels(
-    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y,
-    std::int32_t DX) {
-    const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
-    std::int32_t any = 0;
-    for (int i = 0; i < count; ++i) {
-        double K = base + i * delta;
-        double vx = K * incx + fx0 + SAMPLE_ROUNDING;
-        double vy = K * incy + fy0 + SAMPLE_ROUNDING;
-        std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
-        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
-        std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
-        b.px[i] = tx;
-        b.py[i] = ty;
-        b.byte[i] = ty * DX + (tx >> 3);
-        b.bit[i] = 0x80u >> (tx & 7);
-        b.risky[i] = r;
-        any |= r;
-    }
-    if (any) {
-        for (int i = 0; i < count; ++i)
-            if (b.risky[i]) place(b, i, pixel_of(ln, static_cast<float>(base + i * delta)), DX);
-    }
-}
-
-// Sets the block's pixels, one read-modify-write per run of samples that
-// fall in the same byte.
-template <bool Black>
-void block_plot(std::uint8_t* canvas, const Block& b, int count) {
-    std::int32_t at = b.byte[0];
-    std::uint32_t bits = 0;
-    for (int i = 0; i < count; ++i) {
-        if (b.byte[i] != at) {
-            canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
-            at = b.byte[i];
-            bits = 0;
-        }
-        bits |= b.bit[i];
-    }
-    canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
-}
-
-// Whether samples first .. last can change nothing: the box of their first
-// and last pixel has the stroke's colour already. A slanted run's box grows
-// with the square of its length: one of more bytes than the run has samples
-// would cost more to read than the samples, and is not read.
-template <bool Black>
-bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
-              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
-    Pixel a = pixel_of(ln, sample_position(seq, first)), b = pixel_of(ln, sample_position(seq, last));
-    std::int64_t bytes = (std::llabs(std::int64_t{a.y} - b.y) + 1) * (std::llabs(std::int64_t{a.x} - b.x) / 8 + 2);
-    return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
-}
-
-// Plots samples first .. last, all of them on the canvas (the caller clips
-// with the exact evaluation, and a double value never strays from it by
-// more than the slack). Pixels move monotonically along the line, so a run
-// of samples stays inside the box of its first and last pixel: where that
-// box has the stroke's colour already (strokes overlap a lot around the
-// centre of a ring of ticks), the run is skipped: a run before it is
-// evaluated (longer after each run found done), and a block before it is
-// plotted.
-template <bool Black>
-void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
-                  const SampleSequence& seq, std::int64_t first, std::int64_t last) {
-    long double far_K = sample_position(seq, last);
-    double slack_x = rounding_slack(far_K * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
-    double slack_y = rounding_slack(far_K * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
-    Block b;
-    std::int64_t span = SHORTEST_TESTED;
-    for (std::int64_t n0 = first; n0 <= last;) {
-        std::int64_t n1 = std::min(last, n0 + span - 1);
-        if (n1 - n0 + 1 >= SHORTEST_TESTED && run_done<Black>(canvas, DX, ln, seq, n0, n1)) {
-            n0 = n1 + 1;
-            span = std::min(2 * span, LONGEST_TESTED);  // done here: likely done further on
-            continue;
-        }
-        span = SHORTEST_TESTED;
-        n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
-        auto run = std::upper_bound(seq.runs.begin(), seq.runs.end(), n0,
-                                    [](std::int64_t n, const SampleRun& r) { return n < r.first; }) -
-                   1;
-        for (std::int64_t n = n0; n <= n1; ++run) {
-            std::int64_t run_end = std::min(n1, (run + 1)->first - 1);
-            double delta = run->delta;
-            for (; n <= run_end; n += BLOCK) {
-                int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
-                block_pixels(b, ln, run->K + static_cast<double>(n - run->first) * delta, delta,
-                             count, slack_x, slack_y, DX);
-                Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
-                if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
-            }
-            n = run_end + 1;
-        }
-        n0 = n1 + 1;
-    }
-}
-
-// Only the samples that can change a pixel: those strictly between kf and
-// kt, at or below L, whose pixel lies on the canvas and is not done yet.
-template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln) {
-    const SampleSequence& seq = sample_sequence(ln.step);
-    std::int64_t lo = samples_at_most(seq, ln.kf);
-    std::int64_t hi =
-        std::min(samples_below(seq, ln.kt), samples_at_most(seq, static_cast<long double>(ln.L))) -
-        1;
-    auto x_at = [&](std::int64_t n) { return sample_x(ln, sample_position(seq, n)); };
-    auto y_at = [&](std::int64_t n) { return sample_y(ln, sample_position(seq, n)); };
-    // Where the line's position crosses a bound, as a sample index.
-    auto x_near = [&](long double bound) {
-        return samples_at_most(seq, (bound - ln.fx0 - SAMPLE_ROUNDING) / ln.incx);
-    };
-    auto y_near = [&](long double bound) {
-        return samples_at_most(seq, (bound - ln.fy0 - SAMPLE_ROUNDING) / ln.incy);
-    };
-    if (!clip_monotone(lo, hi, area.x_lo, area.x_hi, ln.incx >= 0, x_at, x_near)) return;
-    if (!clip_monotone(lo, hi, area.y_lo, area.y_hi, ln.incy >= 0, y_at, y_near)) return;
-    plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
 }
 
 // The pixels a stroke's plotted samples can reach along one axis, from the
@@ -313,6 +74,15 @@ bool reach_done(const std::uint8_t* canvas, std::int32_t DX, Area r, std::int64_
            box_done<Black>(canvas, DX, Pixel{r.x_lo, r.y_lo}, Pixel{r.x_hi - 1, r.y_hi - 1});
 }
 
+// Whether the lines can be drawn together: a band of several lines, all of
+// its positions well within range.
+bool band_fits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+               std::int32_t half) {
+    constexpr std::int32_t WIDEST_TOGETHER = 100;  // bounds the lines kept at once
+    std::int64_t far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
+    return half >= 1 && half <= WIDEST_TOGETHER && far + half <= BAND_SAFE_COORDINATE;
+}
+
 template <bool Black, bool Plain>
 void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, std::int32_t x0,
             std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
@@ -329,6 +99,8 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     double a = offset_direction(ddx, ddy);
     long double cos_a = cosl(a), sin_a = sinl(a);
     float step = sample_step(half);
+    bool together = !Plain && band_fits(x0, y0, x1, y1, half);
+    std::vector<Line> lines;
     for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {
         double ox = t * cos_a;
         double oy = t * sin_a;
@@ -340,6 +112,8 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
         if (line_between(fx0, fy0, fx1, fy1, from, to, step, ln)) {
             if (Plain)
                 line_plain<Black>(canvas, DX, DY, ln);
+            else if (together)
+                lines.push_back(ln);
             else
                 line_clipped<Black>(canvas, DX, area, ln);
         }
@@ -347,6 +121,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
         if (next == t) break;
         t = next;
     }
+    if (together) draw_band<Black>(canvas, DX, area, lines);
 }
 
 }  // namespace

@@ -1,0 +1,309 @@
+#include "raster/band.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "raster/clip.hpp"
+
+namespace plix {
+
+namespace {
+
+// Fewer lines are drawn one by one: filling would save little.
+constexpr std::size_t FEWEST_FILLED = 4;
+// Successive sample positions lie at most this far apart while K < 2^22.
+constexpr long double LARGEST_STEP = 0.25L;
+// Covers the rounding of the positions compared, all far below 2^22.
+constexpr long double ROUNDING_MARGIN = 1e-6L;
+
+// Along one axis, u, a line advances a whole pixel per unit of K (its
+// increment there is +-1); w is the other axis. "Column" below means a
+// pixel position along u, whichever axis that is.
+bool u_is_x(const Line& ln) { return std::fabs(ln.incx) == 1; }
+
+long double value_u(const Line& ln, bool ux, float K) { return ux ? sample_x(ln, K) : sample_y(ln, K); }
+long double value_w(const Line& ln, bool ux, float K) { return ux ? sample_y(ln, K) : sample_x(ln, K); }
+
+// A line seen across the band: w = across + slope * u at every sample.
+struct Track {
+    const Line* ln;
+    long double slope;   // dw/du, at most 1 in size
+    long double across;
+    std::int64_t lo, hi;  // the samples it plots
+    // Its w at the centre of the band's first, middle and last column.
+    long double at[3];
+
+    long double half_spread() const { return std::fabs(slope) / 2; }
+};
+
+enum Where { FIRST, MIDDLE, LAST };
+
+// The lines sharing one u axis, and the columns they all cross whole.
+struct Band {
+    bool ux;
+    std::vector<Track> tracks;
+    std::int64_t first, last;
+};
+
+// Narrows [first, last] to the columns in which the line plots every sample
+// that falls in them and has samples on both sides beyond them.
+void cross_whole(const Track& t, bool ux, const SampleSequence& seq, std::int64_t& first,
+                 std::int64_t& last) {
+    // Sample 0 has none before it: its column does not count.
+    std::int64_t before = trunc_i32(value_u(*t.ln, ux, sample_position(seq, t.lo > 0 ? t.lo - 1 : 0)));
+    std::int64_t after = trunc_i32(value_u(*t.ln, ux, sample_position(seq, t.hi + 1)));
+    bool rising = (ux ? t.ln->incx : t.ln->incy) > 0;
+    first = std::max(first, (rising ? before : after) + 1);
+    last = std::min(last, (rising ? after : before) - 1);
+}
+
+// Two lines cover pixels that touch or overlap in every column both cross
+// whole while their positions there differ by at most this much.
+long double touching_distance(const Track& a, const Track& b) {
+    return 1 + (std::fabs(a.slope) + std::fabs(b.slope)) * (0.5L - LARGEST_STEP) - ROUNDING_MARGIN;
+}
+
+// Sets up the band; false when it cannot be filled. Why the fill is exact,
+// in a column c >= 1 that every line crosses whole (pixel 0 is left out,
+// since it takes two units of position):
+// - A line's samples in c have u-values in [c, c + 1), the lowest and the
+//   highest within a step (<= 1/4) of the edges. w moves monotonically, by
+//   less than a pixel a sample, so the line covers every pixel from its
+//   lowest w in c to its highest. With `at` its w at u = c + 1/2, the lowest
+//   lies in [at - |slope| / 2, at - |slope| / 2 + |slope| step), the highest
+//   likewise below at + |slope| / 2.
+// - So two lines whose `at` differ by at most touching_distance cover pixels
+//   that touch or overlap in c. That difference is linear in c: checked at
+//   the first and last column, it holds in between. If it holds for each two
+//   lines next to each other in one order, the band covers every pixel from
+//   its lowest in c to its highest.
+bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
+    b.ux = ux;
+    b.first = 1;
+    b.last = INT32_MAX;
+    std::int64_t L = -1, lo = 0, hi = -1;  // lines of one length plot the same samples
+    for (const Line* p = begin; p != end; ++p) {
+        const SampleSequence& seq = sample_sequence(p->step);
+        if (p->L != L) plotted_samples(*p, seq, lo, hi);
+        L = p->L;
+        if (lo > hi) return false;
+        Track t{p, static_cast<long double>(p->incx) * p->incy, 0, lo, hi, {}};  // the u increment is +-1
+        t.across = value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0);
+        cross_whole(t, ux, seq, b.first, b.last);
+        b.tracks.push_back(t);
+    }
+    if (b.first > b.last) return false;
+    std::int64_t columns[3] = {b.first, b.first + (b.last - b.first) / 2, b.last};
+    for (Track& t : b.tracks)
+        for (int i = 0; i < 3; ++i) t.at[i] = t.across + t.slope * (columns[i] + 0.5L);
+    std::sort(b.tracks.begin(), b.tracks.end(),
+              [](const Track& s, const Track& t) { return s.at[MIDDLE] < t.at[MIDDLE]; });
+    for (std::size_t i = 1; i < b.tracks.size(); ++i) {
+        const Track &s = b.tracks[i - 1], &t = b.tracks[i];
+        long double reach = touching_distance(s, t);
+        if (std::fabs(t.at[FIRST] - s.at[FIRST]) > reach || std::fabs(t.at[LAST] - s.at[LAST]) > reach)
+            return false;
+    }
+    return true;
+}
+
+// How far below the band's lowest pixel (Lowest) or above its highest a
+// line's own lowest (highest) can lie, as a position that grows away from
+// that edge.
+template <bool Lowest>
+long double inward(const Track& t, Where c) {
+    return Lowest ? t.at[c] - t.half_spread() : -(t.at[c] + t.half_spread());
+}
+
+// Whether line `t` can hold the band's lowest pixel (Lowest) or highest in
+// some column: not when another line stays lower (higher) than `t` can
+// reach, by more than a step's worth, at both the first column and the
+// last, and so in between. Compared with the lines lowest (highest) at the
+// first, middle and last column.
+template <bool Lowest>
+bool may_bound(const Track& t, const Track* const* anchors) {
+    for (int i = 0; i < 3; ++i) {
+        const Track& e = *anchors[i];
+        long double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
+        if (inward<Lowest>(t, FIRST) - inward<Lowest>(e, FIRST) > margin &&
+            inward<Lowest>(t, LAST) - inward<Lowest>(e, LAST) > margin)
+            return false;
+    }
+    return true;
+}
+
+template <bool Lowest>
+std::vector<const Track*> bounding_tracks(const Band& b) {
+    const Track* anchors[3];
+    for (Where c : {FIRST, MIDDLE, LAST})
+        anchors[c] = &*std::min_element(b.tracks.begin(), b.tracks.end(), [c](const Track& s, const Track& t) {
+            return inward<Lowest>(s, c) < inward<Lowest>(t, c);
+        });
+    std::vector<const Track*> out;
+    for (const Track& t : b.tracks)
+        if (may_bound<Lowest>(t, anchors)) out.push_back(&t);
+    return out;
+}
+
+// The integers c in [lo, hi] with a < m c < b, give or take one.
+void narrow_linear(long double m, long double a, long double b, std::int64_t& lo,
+                   std::int64_t& hi) {
+    if (m == 0) {
+        if (!(a < 0 && 0 < b)) hi = lo - 1;
+        return;
+    }
+    long double c0 = a / m, c1 = b / m;
+    if (m < 0) std::swap(c0, c1);
+    std::int64_t from = index_near(std::floor(c0), lo, hi), to = index_near(std::ceil(c1), lo, hi);
+    lo = from;
+    hi = to;
+}
+
+struct Span {
+    std::int32_t u_lo, u_hi;  // of the area, end excluded
+    std::int32_t w_lo, w_hi;
+};
+
+Span span_of(Area a, bool ux) {
+    return ux ? Span{a.x_lo, a.x_hi, a.y_lo, a.y_hi} : Span{a.y_lo, a.y_hi, a.x_lo, a.x_hi};
+}
+
+Area area_of(Span s, bool ux) {
+    return ux ? Area{s.u_lo, s.u_hi, s.w_lo, s.w_hi} : Area{s.w_lo, s.w_hi, s.u_lo, s.u_hi};
+}
+
+// Widens [from, to] to the columns of [first, last] where line t may reach
+// the area's pixels across from below (Lowest: it may reach above their
+// top), or from above.
+template <bool Lowest>
+void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
+                  std::int64_t& from, std::int64_t& to) {
+    constexpr long double BEYOND = 1e30L;
+    long double a = -BEYOND, b = BEYOND;
+    long double spread = std::fabs(t.slope) / 2 + 0.5L + 2;  // column centre, truncation, rounding
+    if (Lowest)
+        b = s.w_hi + spread - t.across - t.slope / 2;
+    else
+        a = s.w_lo - spread - t.across - t.slope / 2;
+    std::int64_t lo = first, hi = last;
+    narrow_linear(t.slope, a, b, lo, hi);
+    if (lo > hi) return;
+    from = std::min(from, lo);
+    to = std::max(to, hi);
+}
+
+// Lowers low[u - first] (Lowest) or raises high[u - first] to the w of
+// every sample of the line in columns first .. last.
+template <bool Lowest>
+void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last,
+            std::vector<std::int32_t>& ends) {
+    const SampleSequence& seq = sample_sequence(t.ln->step);
+    std::int64_t lo = t.lo, hi = t.hi;
+    if (!clip_line(*t.ln, seq, b.ux, static_cast<std::int32_t>(first),
+                   static_cast<std::int32_t>(last + 1), lo, hi))
+        return;
+    for_sample_blocks(*t.ln, seq, lo, hi, 0, [&](const Block& blk, int count) {
+        const std::int32_t* u = b.ux ? blk.px : blk.py;
+        const std::int32_t* w = b.ux ? blk.py : blk.px;
+        for (int i = 0; i < count; ++i) {
+            std::int32_t& e = ends[static_cast<std::size_t>(u[i] - first)];
+            e = Lowest ? std::min(e, w[i]) : std::max(e, w[i]);
+        }
+    });
+}
+
+template <bool Black>
+void apply(std::uint8_t& byte, std::uint8_t bits) {
+    byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
+}
+
+template <bool Black>
+void set_column(std::uint8_t* canvas, std::int32_t DX, std::int32_t x, std::int32_t y0,
+                std::int32_t y1) {
+    std::uint8_t bit = pixel_mask(x);
+    std::uint8_t* p = canvas + std::int64_t{y0} * DX + x / 8;
+    for (std::int32_t y = y0; y <= y1; ++y, p += DX) apply<Black>(*p, bit);
+}
+
+template <bool Black>
+void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
+             std::int32_t x1) {
+    std::uint8_t* row = canvas + std::int64_t{y} * DX;
+    std::int32_t b0 = x0 / 8, b1 = x1 / 8;
+    auto head = static_cast<std::uint8_t>(0xFFu >> (x0 % 8));
+    auto tail = static_cast<std::uint8_t>(0xFFu << (7 - x1 % 8));
+    if (b0 == b1) return apply<Black>(row[b0], head & tail);
+    apply<Black>(row[b0], head);
+    std::memset(row + b0 + 1, Black ? 0x00 : 0xFF, static_cast<std::size_t>(b1 - b0 - 1));
+    apply<Black>(row[b1], tail);
+}
+
+// Sets, in every column of the area the band crosses whole, the pixels from
+// its lowest to its highest, as found from the lines that can bound it.
+template <bool Black>
+void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
+    std::int64_t first = std::max<std::int64_t>(b.first, s.u_lo);
+    std::int64_t last = std::min<std::int64_t>(b.last, std::int64_t{s.u_hi} - 1);
+    if (first > last) return;
+    std::vector<const Track*> lows = bounding_tracks<true>(b), highs = bounding_tracks<false>(b);
+    // Only columns where the lowest line may pass below the area's top and
+    // the highest above its bottom.
+    std::int64_t below_from = INT64_MAX, below_to = INT64_MIN, above_from = INT64_MAX, above_to = INT64_MIN;
+    for (const Track* t : lows) add_reaching<true>(*t, s, first, last, below_from, below_to);
+    for (const Track* t : highs) add_reaching<false>(*t, s, first, last, above_from, above_to);
+    first = std::max(below_from, above_from);
+    last = std::min(below_to, above_to);
+    if (first > last) return;
+    auto columns = static_cast<std::size_t>(last - first + 1);
+    std::vector<std::int32_t> low(columns, INT32_MAX), high(columns, INT32_MIN);
+    for (const Track* t : lows) extend<true>(b, *t, first, last, low);
+    for (const Track* t : highs) extend<false>(b, *t, first, last, high);
+    for (std::size_t i = 0; i < columns; ++i) {
+        auto u = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+        std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
+        if (w0 > w1) continue;
+        if (b.ux)
+            set_column<Black>(canvas, DX, u, w0, w1);
+        else
+            set_row<Black>(canvas, DX, u, w0, w1);
+    }
+}
+
+template <bool Black>
+void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, const Line* begin, const Line* end,
+                bool ux) {
+    Band b;
+    if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED || !fillable(begin, end, ux, b)) {
+        for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, *p);
+        return;
+    }
+    // Line by line where the lines start and end; filled between.
+    Span s = span_of(area, ux), before = s, after = s;
+    before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, b.first));
+    after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, b.last + 1));
+    for (const Track& t : b.tracks) {
+        const SampleSequence& seq = sample_sequence(t.ln->step);
+        if (before.u_lo < before.u_hi)
+            samples_clipped<Black>(canvas, DX, area_of(before, ux), *t.ln, seq, t.lo, t.hi);
+        if (after.u_lo < after.u_hi)
+            samples_clipped<Black>(canvas, DX, area_of(after, ux), *t.ln, seq, t.lo, t.hi);
+    }
+    fill_band<Black>(canvas, DX, s, b);
+}
+
+}  // namespace
+
+template <bool Black>
+void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, std::vector<Line>& lines) {
+    auto split = std::stable_partition(lines.begin(), lines.end(), u_is_x);
+    const Line* all = lines.data();
+    const Line* mid = all + (split - lines.begin());
+    draw_lines<Black>(canvas, DX, area, all, mid, true);
+    draw_lines<Black>(canvas, DX, area, mid, all + lines.size(), false);
+}
+
+template void draw_band<true>(std::uint8_t*, std::int32_t, Area, std::vector<Line>&);
+template void draw_band<false>(std::uint8_t*, std::int32_t, Area, std::vector<Line>&);
+
+}  // namespace plix

@@ -1,0 +1,217 @@
+#include "raster/lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "raster/clip.hpp"
+#include "raster/stroke.hpp"
+
+namespace plix {
+
+namespace {
+
+// Runs of samples whose box is tested before any is evaluated: at least two
+// blocks, doubling after each run found done, up to sixteen.
+constexpr std::int64_t SHORTEST_TESTED = 2 * BLOCK;
+constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
+
+template <bool Black>
+void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
+    if (Black)
+        pixel_black(canvas, DX, DY, p.x, p.y);
+    else
+        pixel_white(canvas, DX, DY, p.x, p.y);
+}
+
+void place(Block& b, int i, Pixel p, std::int32_t DX) {
+    b.px[i] = p.x;
+    b.py[i] = p.y;
+    b.byte[i] = p.y * DX + (p.x >> 3);
+    b.bit[i] = 0x80u >> (p.x & 7);
+}
+
+// Sets the block's pixels, one read-modify-write per run of samples that
+// fall in the same byte.
+template <bool Black>
+void block_plot(std::uint8_t* canvas, const Block& b, int count) {
+    std::int32_t at = b.byte[0];
+    std::uint32_t bits = 0;
+    for (int i = 0; i < count; ++i) {
+        if (b.byte[i] != at) {
+            canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+            at = b.byte[i];
+            bits = 0;
+        }
+        bits |= b.bit[i];
+    }
+    canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+}
+
+// Whether samples first .. last can change nothing: the box of their first
+// and last pixel has the stroke's colour already. A slanted run's box grows
+// with the square of its length: one of more bytes than the run has samples
+// would cost more to read than the samples, and is not read.
+template <bool Black>
+bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
+              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    Pixel a = pixel_of(ln, sample_position(seq, first)), b = pixel_of(ln, sample_position(seq, last));
+    std::int64_t bytes = (std::llabs(std::int64_t{a.y} - b.y) + 1) * (std::llabs(std::int64_t{a.x} - b.x) / 8 + 2);
+    return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
+}
+
+// Plots samples first .. last, all of them on the canvas (the caller clips
+// with the exact evaluation, and a double value never strays from it by
+// more than the slack). Pixels move monotonically along the line, so a run
+// of samples stays inside the box of its first and last pixel: where that
+// box has the stroke's colour already (strokes overlap a lot around the
+// centre of a ring of ticks), the run is skipped: a run before it is
+// evaluated (longer after each run found done), and a block before it is
+// plotted.
+template <bool Black>
+void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
+                  const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    std::int64_t span = SHORTEST_TESTED;
+    for (std::int64_t n0 = first; n0 <= last;) {
+        std::int64_t n1 = std::min(last, n0 + span - 1);
+        if (n1 - n0 + 1 >= SHORTEST_TESTED && run_done<Black>(canvas, DX, ln, seq, n0, n1)) {
+            n0 = n1 + 1;
+            span = std::min(2 * span, LONGEST_TESTED);  // done here: likely done further on
+            continue;
+        }
+        span = SHORTEST_TESTED;
+        n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
+        for_sample_blocks(ln, seq, n0, n1, DX, [&](const Block& b, int count) {
+            Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
+            if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
+        });
+        n0 = n1 + 1;
+    }
+}
+
+}  // namespace
+
+// A row's bytes are compared eight at a time.
+template <bool Black>
+bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
+    constexpr std::uint64_t done = Black ? 0 : ~std::uint64_t{0};
+    std::int64_t x0 = std::min(a.x, b.x) / 8, x1 = std::max(a.x, b.x) / 8;
+    std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = canvas + y * DX;
+        for (std::int64_t x = x0; x <= x1; x += 8) {
+            std::int64_t n = std::min<std::int64_t>(8, x1 + 1 - x);
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + x, static_cast<std::size_t>(n));
+            std::uint64_t mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+            if ((word & mask) != (done & mask)) return false;
+        }
+    }
+    return true;
+}
+
+template bool box_done<true>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
+template bool box_done<false>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
+
+bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
+                  Line& ln) {
+    std::int32_t ldx = trunc_i32(static_cast<long double>(fx1) - fx0);
+    std::int32_t ldy = trunc_i32(static_cast<long double>(fy1) - fy0);
+    ln.L = std::max(std::llabs(ldx), std::llabs(ldy));
+    if (ln.L == 0) return false;
+    ln.fx0 = fx0;
+    ln.fy0 = fy0;
+    ln.incx = static_cast<long double>(ldx) / ln.L;
+    ln.incy = static_cast<long double>(ldy) / ln.L;
+    ln.kf = trunc_i32(static_cast<long double>(ln.L) * from);
+    ln.kt = trunc_i32(static_cast<long double>(ln.L) * to);
+    ln.step = step;
+    return true;
+}
+
+void plotted_samples(const Line& ln, const SampleSequence& seq, std::int64_t& lo,
+                     std::int64_t& hi) {
+    lo = samples_at_most(seq, ln.kf);
+    hi = std::min(samples_below(seq, ln.kt), samples_at_most(seq, static_cast<long double>(ln.L))) - 1;
+}
+
+bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int32_t first,
+               std::int32_t end, std::int64_t& lo, std::int64_t& hi) {
+    float start = x_axis ? ln.fx0 : ln.fy0;
+    double inc = x_axis ? ln.incx : ln.incy;
+    auto at = [&](std::int64_t n) {
+        return static_cast<long double>(sample_position(seq, n)) * inc + start + SAMPLE_ROUNDING;
+    };
+    // Where the line's position crosses a bound, as a sample index.
+    auto near = [&](long double bound) {
+        return samples_at_most(seq, (bound - start - SAMPLE_ROUNDING) / inc);
+    };
+    return clip_monotone(lo, hi, first, end, inc >= 0, at, near);
+}
+
+template <bool Black>
+void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
+    for (float K = 0; static_cast<long double>(K) <= ln.L;) {
+        if (ln.kf < static_cast<long double>(K) && static_cast<long double>(K) < ln.kt)
+            plot<Black>(canvas, DX, DY, pixel_of(ln, K));
+        float next = next_sample(K, ln.step);
+        if (next == K) break;  // K stopped growing: every further sample repeats this one
+        K = next;
+    }
+}
+
+template <bool Black>
+void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln,
+                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi) {
+    if (clip_line(ln, seq, true, area.x_lo, area.x_hi, lo, hi) &&
+        clip_line(ln, seq, false, area.y_lo, area.y_hi, lo, hi))
+        plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
+}
+
+template <bool Black>
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln) {
+    const SampleSequence& seq = sample_sequence(ln.step);
+    std::int64_t lo, hi;
+    plotted_samples(ln, seq, lo, hi);
+    samples_clipped<Black>(canvas, DX, area, ln, seq, lo, hi);
+}
+
+template void line_plain<true>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
+template void line_plain<false>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
+template void line_clipped<true>(std::uint8_t*, std::int32_t, Area, const Line&);
+template void line_clipped<false>(std::uint8_t*, std::int32_t, Area, const Line&);
+template void samples_clipped<true>(std::uint8_t*, std::int32_t, Area, const Line&,
+                                    const SampleSequence&, std::int64_t, std::int64_t);
+template void samples_clipped<false>(std::uint8_t*, std::int32_t, Area, const Line&,
+                                     const SampleSequence&, std::int64_t, std::int64_t);
+
+// Compiled twice and chosen when the program loads: the AVX2 copy
+// vectorizes four samples at a time; both give the same results, since the
+// operations are the same IEEE ones.
+__attribute__((target_clones("avx2", "default"))) void block_pixels(
+    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y,
+    std::int32_t DX) {
+    const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
+    std::int32_t any = 0;
+    for (int i = 0; i < count; ++i) {
+        double K = base + i * delta;
+        double vx = K * incx + fx0 + SAMPLE_ROUNDING;
+        double vy = K * incy + fy0 + SAMPLE_ROUNDING;
+        std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
+        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
+        std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
+        b.px[i] = tx;
+        b.py[i] = ty;
+        b.byte[i] = ty * DX + (tx >> 3);
+        b.bit[i] = 0x80u >> (tx & 7);
+        b.risky[i] = r;
+        any |= r;
+    }
+    if (any) {
+        for (int i = 0; i < count; ++i)
+            if (b.risky[i]) place(b, i, pixel_of(ln, static_cast<float>(base + i * delta)), DX);
+    }
+}
+
+}  // namespace plix

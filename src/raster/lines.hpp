@@ -1,0 +1,122 @@
+// The parallel lines of a stroke, one at a time: each line's samples
+// evaluated exactly, and plotted with the shortcuts that skip only samples
+// that cannot change a pixel.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "raster/canvas.hpp"
+#include "raster/exact.hpp"
+#include "raster/samples.hpp"
+
+namespace plix {
+
+constexpr double SAMPLE_ROUNDING = 0.49;
+
+// One parallel line of a band: its start, its whole-pixel length L, its
+// increments, and the samples strictly between kf and kt that it plots.
+struct Line {
+    float fx0, fy0;
+    std::int64_t L;
+    double incx, incy;
+    std::int32_t kf, kt;
+    float step;
+};
+
+// False for a line of no whole pixel, on which no sample can lie strictly
+// between kf and kt.
+bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
+                  Line& ln);
+
+inline long double sample_x(const Line& ln, float K) {
+    return static_cast<long double>(K) * ln.incx + ln.fx0 + SAMPLE_ROUNDING;
+}
+
+inline long double sample_y(const Line& ln, float K) {
+    return static_cast<long double>(K) * ln.incy + ln.fy0 + SAMPLE_ROUNDING;
+}
+
+struct Pixel {
+    std::int32_t x, y;
+};
+
+inline Pixel pixel_of(const Line& ln, float K) {
+    return {trunc_i32(sample_x(ln, K)), trunc_i32(sample_y(ln, K))};
+}
+
+// Whether every byte under the box spanned by two pixels on the canvas
+// already has the stroke's colour, so that no sample inside it can change
+// anything.
+template <bool Black>
+bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b);
+
+// The indices of the samples the line plots: strictly between kf and kt, at
+// or below L. Empty when lo > hi.
+void plotted_samples(const Line& ln, const SampleSequence& seq, std::int64_t& lo,
+                     std::int64_t& hi);
+
+// Narrows [lo, hi] to the samples whose pixel falls in the area's columns
+// (`x_axis`) or rows; false when none does.
+bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int32_t first,
+               std::int32_t end, std::int64_t& lo, std::int64_t& hi);
+
+// Every sample of the line, one after another: the plain loop.
+template <bool Black>
+void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln);
+
+// Only the samples that can change a pixel: those the line plots whose
+// pixel lies in `area` and is not done yet.
+template <bool Black>
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln);
+
+// The same for the line's samples lo .. hi only.
+template <bool Black>
+void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln,
+                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi);
+
+// Up to BLOCK samples' pixels, evaluated together.
+constexpr int BLOCK = 64;
+struct Block {
+    std::int32_t px[BLOCK], py[BLOCK];
+    std::int32_t byte[BLOCK];  // index of the pixel's byte in the canvas
+    std::uint32_t bit[BLOCK];  // the pixel's bit in it
+    std::int32_t risky[BLOCK];
+};
+
+// Bound on the distance between a position evaluated in double and in
+// extended precision: three roundings each way, of values below `size`.
+inline double rounding_slack(long double size) { return static_cast<double>(size * 0x1p-50L); }
+
+// Pixels of `count` samples of one run, K = base + i * delta, evaluated in
+// double; a value within `slack` of an integer is evaluated again exactly.
+void block_pixels(Block& b, const Line& ln, double base, double delta, int count, double slack_x,
+                  double slack_y, std::int32_t DX);
+
+// Hands the pixels of samples first .. last to `use(block, count)`, a block
+// at a time. `canvas_dx` 0 asks for positions only, with no byte index.
+// Every position must fit 32 bits; with a byte index, lie on the canvas.
+template <class Use>
+void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t first,
+                       std::int64_t last, std::int32_t canvas_dx, Use use) {
+    long double far_K = sample_position(seq, last);
+    double slack_x = rounding_slack(far_K * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
+    double slack_y = rounding_slack(far_K * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
+    Block b;
+    for (const SampleRun* run = run_of(seq, first); first <= last; ++run) {
+        // The closing run holds the one sample where K stopped growing.
+        std::int64_t next = run->delta == 0 ? run->first + 1 : (run + 1)->first;
+        std::int64_t run_end = std::min(last, next - 1);
+        double delta = run->delta;
+        for (std::int64_t n = first; n <= run_end; n += BLOCK) {
+            int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
+            block_pixels(b, ln, run->K + static_cast<double>(n - run->first) * delta, delta, count,
+                         slack_x, slack_y, canvas_dx);
+            use(b, count);
+        }
+        first = run_end + 1;
+    }
+}
+
+}  // namespace plix
