@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "driver/record.hpp"
@@ -49,6 +51,22 @@ TEST(FieldDecoding, ReadsNoFurtherThanTheFieldWidth) {
     EXPECT_EQ(field_int("12345", 4), 1234);
     EXPECT_EQ(field_real("123456789012", 9), 123456789.0);
     EXPECT_EQ(field_real("1.5e2", 4), 1.5);  // the exponent's digit lies beyond the field
+}
+
+// Plain decimals are converted without strtod; the result must still be the
+// correctly rounded one, which strtod gives, for every shape of field.
+TEST(FieldDecoding, PlainDecimalsRoundAsStrtodDoes) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> digit(0, 9), point(0, 9), sign(0, 2);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        if (sign(rng) == 0) text += '-';
+        int at = point(rng);  // 9: no point
+        while (text.size() < 9) text += text.size() == static_cast<std::size_t>(at) ? '.' : static_cast<char>('0' + digit(rng));
+        double expected = std::strtod(text.c_str(), nullptr);
+        ASSERT_EQ(field_real(text, 9), expected) << '"' << text << '"';
+        ASSERT_EQ(std::signbit(field_real(text, 9)), std::signbit(expected)) << '"' << text << '"';
+    }
 }
 
 TEST(FieldDecoding, MinusZeroKeepsItsSign) {

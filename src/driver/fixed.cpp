@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace plix {
 
@@ -47,18 +48,19 @@ void append_fixed(std::string& out, double v, int width, int decimals) {
         out.append(text, static_cast<std::size_t>(n));
         return;
     }
-    char digits[32];
-    int len = 0;
+    char digits[32];  // filled from the end
+    char* at = std::end(digits);
     std::uint64_t unit = POWERS_OF_TEN[decimals];
     for (std::uint64_t frac = q % unit, i = 0; i < static_cast<std::uint64_t>(decimals); ++i, frac /= 10)
-        digits[len++] = static_cast<char>('0' + frac % 10);
-    if (decimals > 0) digits[len++] = '.';
+        *--at = static_cast<char>('0' + frac % 10);
+    if (decimals > 0) *--at = '.';
     std::uint64_t whole = q / unit;
-    do digits[len++] = static_cast<char>('0' + whole % 10);
+    do *--at = static_cast<char>('0' + whole % 10);
     while (whole /= 10);
-    if (std::signbit(v)) digits[len++] = '-';  // printf keeps the sign of a value that rounds to 0
+    if (std::signbit(v)) *--at = '-';  // printf keeps the sign of a value that rounds to 0
+    auto len = static_cast<int>(std::end(digits) - at);
     out.append(static_cast<std::size_t>(width > len ? width - len : 0), ' ');
-    while (len > 0) out += digits[--len];
+    out.append(at, static_cast<std::size_t>(len));
 }
 
 }  // namespace plix

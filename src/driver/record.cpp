@@ -1,5 +1,6 @@
 #include "driver/record.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -23,10 +24,41 @@ bool take_sign(std::string_view text, std::size_t& at) {
     return false;
 }
 
-std::size_t take_digits(std::string_view text, std::size_t& at, std::string& number) {
+// A number as written: its digits, a point and an exponent, as strtod reads
+// them; a number's text is never longer than its field.
+struct Digits {
+    char text[MOST_FIELD_WIDTH + 1];
+    std::size_t size = 0;
+    std::uint64_t value = 0;  // the digits as one integer, while there are few
+    int count = 0;
+    int after_point = 0;
+    bool exponent = false;
+};
+
+std::size_t take_digits(std::string_view text, std::size_t& at, Digits& d, bool mantissa) {
     std::size_t start = at;
-    while (at < text.size() && is_digit(text[at])) number += text[at++];
+    while (at < text.size() && is_digit(text[at])) {
+        if (mantissa) {
+            d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            ++d.count;
+        }
+        d.text[d.size++] = text[at++];
+    }
     return at - start;
+}
+
+// Up to 15 digits and a power of ten up to 10^15 are both exact in a
+// double, so one division rounds correctly, as strtod would; strtod itself
+// is slow.
+constexpr double EXACT_POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int EXACT_DIGITS = 15;
+
+double digits_value(Digits& d) {
+    if (!d.exponent && d.count <= EXACT_DIGITS)
+        return static_cast<double>(d.value) / EXACT_POWERS_OF_TEN[d.after_point];
+    d.text[d.size] = '\0';
+    return std::strtod(d.text, nullptr);  // correctly rounded; overflow gives inf
 }
 
 struct CodeTest {
@@ -55,25 +87,29 @@ std::int32_t field_int(std::string_view text, int width) {
 }
 
 double field_real(std::string_view text, int width) {
-    text = field_text(text, width);
+    text = field_text(text, std::min(width, MOST_FIELD_WIDTH));
     std::size_t at = 0;
     bool negative = take_sign(text, at);
     // Only the digits, one point and the exponent reach strtod, so no other
     // form it knows (INF, NAN, hexadecimal) can be read.
-    std::string number;
-    std::size_t digits = take_digits(text, at, number);
+    Digits d;
+    std::size_t digits = take_digits(text, at, d, true);
     if (at < text.size() && text[at] == '.') {
-        number += text[at++];
-        digits += take_digits(text, at, number);
+        d.text[d.size++] = text[at++];
+        d.after_point = static_cast<int>(take_digits(text, at, d, true));
+        digits += static_cast<std::size_t>(d.after_point);
     }
     if (digits == 0) return 0.0;
     if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exp_at = at + 1;
-        std::string exponent = "e";
-        if (text[exp_at] == '+' || text[exp_at] == '-') exponent += text[exp_at++];
-        if (take_digits(text, exp_at, exponent) > 0) number += exponent;
+        std::size_t exp_at = at + 1, mark = d.size;
+        d.text[d.size++] = 'e';
+        if (text[exp_at] == '+' || text[exp_at] == '-') d.text[d.size++] = text[exp_at++];
+        if (take_digits(text, exp_at, d, false) > 0)
+            d.exponent = true;
+        else
+            d.size = mark;
     }
-    double value = std::strtod(number.c_str(), nullptr);  // correctly rounded; overflow gives inf
+    double value = digits_value(d);
     return negative ? -value : value;
 }
 

@@ -31,6 +31,7 @@ constexpr Field FIELD_COL{49, 1};  // directly after r3, with no separator
 constexpr Field FIELD_R4{50, 9};   // directly after col
 
 constexpr int RECORD_MIN_LENGTH = 61;  // characters before the newline
+constexpr int MOST_FIELD_WIDTH = 9;
 
 struct DrawingRecord {
     char code[4];
@@ -41,7 +42,8 @@ struct DrawingRecord {
 
 enum class Command { none, B, G, PX, PR, LI, J, CL, CZ, RA, RS, F };
 
-// Field decoders: `text` starts at the field, `width` is its width. A NUL
+// Field decoders: `text` starts at the field, `width` is its width (at most
+// MOST_FIELD_WIDTH is read). A NUL
 // ends the field's text early; whatever does not continue the number is
 // ignored, and a field without digits reads as 0.
 std::int32_t field_int(std::string_view text, int width);

@@ -63,23 +63,24 @@ void run_command(const DrawingRecord& rec, DrawState& st, Console& con) {
 
 // " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"
 void print_echo(Console& con, const DrawingRecord& rec) {
-    con_text(con, " ");
+    using namespace std::string_view_literals;
+    con_text(con, " "sv);
     con_text(con, std::string_view(rec.code, sizeof rec.code));
     const std::int32_t ints[] = {rec.i1, rec.i2, rec.i3, rec.i4};
-    const char* int_names[] = {" i1=", " i2=", " i3=", " i4="};
+    constexpr std::string_view int_names[] = {" i1="sv, " i2="sv, " i3="sv, " i4="sv};
     for (int i = 0; i < 4; ++i) {
         con_text(con, int_names[i]);
         con_int(con, ints[i]);
     }
     const double reals[] = {rec.r1, rec.r2, rec.r3, rec.r4};
-    const char* real_names[] = {" r1=", " r2=", " r3=", " r4="};
+    constexpr std::string_view real_names[] = {" r1="sv, " r2="sv, " r3="sv, " r4="sv};
     for (int i = 0; i < 4; ++i) {
         con_text(con, real_names[i]);
         con_real(con, reals[i], 7, 3);
     }
-    con_text(con, " col=");
+    con_text(con, " col="sv);
     con_text(con, std::string_view(&rec.col, 1));
-    con_text(con, " \n");
+    con_text(con, " \n"sv);
 }
 
 // A complete line: runs it when it is a record. Returns false at a stop line.
@@ -129,10 +130,9 @@ bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& 
 
 bool read_drawing(TextInput& in, DrawState& st, Console& con) {
     char block[1 << 16];
-    std::string line;  // the line's first KEPT characters
-    std::size_t length = 0;
+    char line[KEPT];  // the line's first KEPT characters
+    std::size_t kept = 0, length = 0;
     long line_no = 1;
-    line.reserve(KEPT);
     for (;;) {
         std::size_t n = input_read(in, block, sizeof block);
         if (n == 0) break;
@@ -141,11 +141,11 @@ bool read_drawing(TextInput& in, DrawState& st, Console& con) {
             if (c == '\r') continue;
             if (c == CTRL_Z) return finish_reading(st, true);
             ++length;
-            if (line.size() < KEPT) line += c;
+            if (kept < KEPT) line[kept++] = c;
             if (c != '\n') continue;
             con.line = line_no++;
-            if (!end_line(line, length, st, con)) return finish_reading(st, true);
-            line.clear();
+            if (!end_line(std::string_view(line, kept), length, st, con)) return finish_reading(st, true);
+            kept = 0;
             length = 0;
         }
     }
