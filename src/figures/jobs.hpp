@@ -74,9 +74,9 @@ void flush_figures(DrawState& st);
 bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
                   int per_thread);
 
-// The same in two steps: the other threads start at once and the caller
-// goes on; finish_striped draws the caller's share and waits for theirs. The
-// jobs must stay as they are until then.
+// The same in two steps, with `threads` threads other than the caller's:
+// they start at once and the caller goes on; finish_striped waits for them.
+// The jobs must stay as they are until then.
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
                    int per_thread);
 bool finish_striped();

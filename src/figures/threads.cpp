@@ -30,7 +30,8 @@ struct Pool {
     const FigureJob* jobs = nullptr;
     std::size_t count = 0;
     Canvas* canvas = nullptr;
-    int shares = 0;           // how many threads take part: the caller takes share 0
+    int shares = 0;           // how many threads take part
+    bool caller_draws = true; // the caller takes share 0, the workers the others
     Area span{0, 0, 0, 0};    // the part of the canvas the jobs may draw in
     bool columns = false;     // stripes across x, whole bytes wide; else across y
     std::int32_t stripe = 0;  // width or height of a stripe
@@ -73,7 +74,7 @@ void work(Pool& pool, int worker) {
         pool.wake.wait(hold, [&] { return pool.stop || pool.generation != seen; });
         if (pool.stop) return;
         seen = pool.generation;
-        int share = worker;
+        int share = pool.caller_draws ? worker : worker - 1;
         if (share >= pool.shares) continue;
         hold.unlock();
         bool complete = draw_share(pool, share);
@@ -100,11 +101,13 @@ int usable_cpus() {
     return cpus;
 }
 
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-                   int per_thread) {
+namespace {
+
+void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+            int per_thread, bool caller_draws) {
     Pool& p = pool();
     int shares = std::clamp(threads, 2, MOST_THREADS);
-    int workers = shares - 1;
+    int workers = caller_draws ? shares - 1 : shares;
     span.x_lo -= span.x_lo % 8;  // columns start on a byte
     std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
     std::int64_t height = std::int64_t{span.y_hi} - span.y_lo;
@@ -119,6 +122,7 @@ void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int thre
     p.count = count;
     p.canvas = &c;
     p.shares = shares;
+    p.caller_draws = caller_draws;
     p.span = span;
     p.columns = columns;
     p.stripe = static_cast<std::int32_t>(size);
@@ -128,9 +132,16 @@ void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int thre
     p.wake.notify_all();
 }
 
+}  // namespace
+
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
+                   int per_thread) {
+    launch(jobs, count, c, threads, span, per_thread, false);
+}
+
 bool finish_striped() {
     Pool& p = pool();
-    bool mine = draw_share(p, 0);
+    bool mine = !p.caller_draws || draw_share(p, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
     return p.complete && mine;
@@ -138,7 +149,7 @@ bool finish_striped() {
 
 bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
                   int per_thread) {
-    start_striped(jobs, count, c, threads, span, per_thread);
+    launch(jobs, count, c, threads, span, per_thread, true);
     return finish_striped();
 }
 
