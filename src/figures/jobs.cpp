@@ -11,7 +11,7 @@ namespace plix {
 namespace {
 
 // Below this many samples a ring is not worth waking the threads for.
-constexpr long double SPREAD_ABOVE = 200000;
+constexpr long double SPREAD_ABOVE = 20000;
 // A batch of strokes goes to the threads once it holds this much work: few
 // batches, since waking a sleeping thread can take milliseconds here.
 constexpr long double BATCH_SAMPLES = 50e6;
@@ -85,8 +85,9 @@ void send_batch(DrawState& st) {
     b.in_flight = !b.drawing.empty();
     if (!b.in_flight) return;
     Canvas& c = st.canvas;
-    start_striped(b.drawing.data(), b.drawing.size(), c, thread_count(st), whole_canvas(c.DX, c.DY),
-                  MANY_STROKES_STRIPES_PER_THREAD);
+    int threads = thread_count(st);
+    start_striped(b.drawing.data(), b.drawing.size(), c, threads,
+                  even_stripes(whole_canvas(c.DX, c.DY), threads * MANY_STROKES_STRIPES_PER_THREAD));
 }
 
 // Lets a stroke figure wait for others; a full batch goes to the threads,
@@ -149,7 +150,8 @@ bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* com
     // to leave samples out does not depend on the canvas.
     if (job_samples(job, c) <= SPREAD_ABOVE || span.x_lo >= span.x_hi || span.y_lo >= span.y_hi)
         return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
-    return draw_striped(&job, 1, c, threads, span, 1);  // one band a thread: each walks all angles
+    // One band a thread, since each walks all angles.
+    return draw_striped(&job, 1, c, threads, ring_bands(job.g, job.radii, span, threads));
 }
 
 }  // namespace plix

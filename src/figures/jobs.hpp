@@ -52,6 +52,8 @@ bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
 bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c);
 long double ring_samples(const Ring& g);
 Area ring_reach(const Ring& g, const std::vector<double>& radii);
+// `count` bands across `span` that hold about as much of the ring each.
+std::vector<Area> ring_bands(const Ring& g, const std::vector<double>& radii, Area span, int count);
 
 // Stroke figures wait in a batch, drawn together once it holds enough work,
 // by the other threads while the drawing is read on; each applies them in
@@ -67,18 +69,21 @@ struct FigureBatch {
 // before a frame replaces the canvas and when the drawing ends.
 void flush_figures(DrawState& st);
 
+// Stripes of `span` about `count` in all: columns, whole bytes wide, when
+// the span is wider than tall, else rows.
+std::vector<Area> even_stripes(Area span, int count);
+
 // Runs draw_job_in for the jobs, in order, on `threads` threads (the
-// caller's included), each taking `per_thread` stripes of `span`,
-// interleaved: columns (whole bytes) when the span is wider than tall, else
-// rows. Returns the AND of their results.
-bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-                  int per_thread);
+// caller's included), thread i taking stripes i, i + threads, and so on.
+// The stripes share no byte. Returns the AND of their results.
+bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+                  std::vector<Area> stripes);
 
 // The same in two steps, with `threads` threads other than the caller's:
 // they start at once and the caller goes on; finish_striped waits for them.
 // The jobs must stay as they are until then.
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-                   int per_thread);
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+                   std::vector<Area> stripes);
 bool finish_striped();
 
 // Threads to use when a run does not say: the CPUs this process may use.

@@ -30,12 +30,10 @@ struct Pool {
     const FigureJob* jobs = nullptr;
     std::size_t count = 0;
     Canvas* canvas = nullptr;
-    int shares = 0;           // how many threads take part
-    bool caller_draws = true; // the caller takes share 0, the workers the others
-    Area span{0, 0, 0, 0};    // the part of the canvas the jobs may draw in
-    bool columns = false;     // stripes across x, whole bytes wide; else across y
-    std::int32_t stripe = 0;  // width or height of a stripe
-    long generation = 0;      // counts jobs, so a worker knows a new one came
+    int shares = 0;            // how many threads take part
+    bool caller_draws = true;  // the caller takes share 0, the workers the others
+    std::vector<Area> stripes; // share i draws stripes i, i + shares, ...
+    long generation = 0;       // counts jobs, so a worker knows a new one came
     int waiting = 0;          // workers still drawing the jobs in hand
     bool complete = true;
     bool stop = false;
@@ -50,20 +48,13 @@ struct Pool {
     }
 };
 
-// Draws share `index` of the jobs in hand: every stripe `index`, `index` +
-// shares, and so on.
+// Draws share `index` of the jobs in hand.
 bool draw_share(const Pool& pool, int index) {
-    Area a = pool.span;
-    std::int64_t start = pool.columns ? a.x_lo : a.y_lo, end = pool.columns ? a.x_hi : a.y_hi;
-    std::int64_t h = pool.stripe;
     bool complete = true;
-    for (std::int64_t lo = start + index * h; lo < end; lo += pool.shares * h) {
-        auto from = static_cast<std::int32_t>(lo);
-        auto to = static_cast<std::int32_t>(std::min(end, lo + h));
-        Area part = pool.columns ? Area{from, to, a.y_lo, a.y_hi} : Area{a.x_lo, a.x_hi, from, to};
+    for (std::size_t i = static_cast<std::size_t>(index); i < pool.stripes.size();
+         i += static_cast<std::size_t>(pool.shares))
         for (std::size_t j = 0; j < pool.count; ++j)
-            complete = draw_job_in(pool.jobs[j], *pool.canvas, part) && complete;
-    }
+            complete = draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]) && complete;
     return complete;
 }
 
@@ -103,18 +94,11 @@ int usable_cpus() {
 
 namespace {
 
-void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-            int per_thread, bool caller_draws) {
+void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+            std::vector<Area> stripes, bool caller_draws) {
     Pool& p = pool();
     int shares = std::clamp(threads, 2, MOST_THREADS);
     int workers = caller_draws ? shares - 1 : shares;
-    span.x_lo -= span.x_lo % 8;  // columns start on a byte
-    std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
-    std::int64_t height = std::int64_t{span.y_hi} - span.y_lo;
-    bool columns = width > height;
-    std::int64_t stripes = std::int64_t{shares} * per_thread;
-    std::int64_t size = std::max(LEAST_STRIPE, ((columns ? width : height) + stripes - 1) / stripes);
-    if (columns) size = (size + 7) / 8 * 8;
     std::lock_guard<std::mutex> hold(p.lock);
     while (static_cast<int>(p.workers.size()) < workers)
         p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
@@ -123,9 +107,7 @@ void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Ar
     p.canvas = &c;
     p.shares = shares;
     p.caller_draws = caller_draws;
-    p.span = span;
-    p.columns = columns;
-    p.stripe = static_cast<std::int32_t>(size);
+    p.stripes = std::move(stripes);
     p.complete = true;
     p.waiting = workers;
     ++p.generation;
@@ -134,9 +116,26 @@ void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Ar
 
 }  // namespace
 
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-                   int per_thread) {
-    launch(jobs, count, c, threads, span, per_thread, false);
+std::vector<Area> even_stripes(Area span, int count) {
+    span.x_lo -= span.x_lo % 8;  // columns start on a byte
+    std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
+    std::int64_t height = std::int64_t{span.y_hi} - span.y_lo;
+    bool columns = width > height;
+    std::int64_t start = columns ? span.x_lo : span.y_lo, end = columns ? span.x_hi : span.y_hi;
+    std::int64_t size = std::max(LEAST_STRIPE, ((end - start) + count - 1) / std::max(count, 1));
+    if (columns) size = (size + 7) / 8 * 8;
+    std::vector<Area> stripes;
+    for (std::int64_t lo = start; lo < end; lo += size) {
+        auto from = static_cast<std::int32_t>(lo);
+        auto to = static_cast<std::int32_t>(std::min(end, lo + size));
+        stripes.push_back(columns ? Area{from, to, span.y_lo, span.y_hi} : Area{span.x_lo, span.x_hi, from, to});
+    }
+    return stripes;
+}
+
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+                   std::vector<Area> stripes) {
+    launch(jobs, count, c, threads, std::move(stripes), false);
 }
 
 bool finish_striped() {
@@ -147,9 +146,9 @@ bool finish_striped() {
     return p.complete && mine;
 }
 
-bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads, Area span,
-                  int per_thread) {
-    launch(jobs, count, c, threads, span, per_thread, true);
+bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+                  std::vector<Area> stripes) {
+    launch(jobs, count, c, threads, std::move(stripes), true);
     return finish_striped();
 }
 

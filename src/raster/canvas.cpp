@@ -35,6 +35,10 @@ long double dda_y(const Dda& d, std::int32_t y0, std::int64_t i) {
     return static_cast<long double>(i) * d.incy + y0 + 0.5;
 }
 
+bool in_area(Area a, std::int32_t x, std::int32_t y) {
+    return x >= a.x_lo && x < a.x_hi && y >= a.y_lo && y < a.y_hi;
+}
+
 void dda_plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Dda& d,
               std::int32_t x0, std::int32_t y0, std::int64_t lo, std::int64_t hi) {
     for (std::int64_t i = lo; i <= hi; ++i)
@@ -58,6 +62,9 @@ void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area a
                   std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
     Dda d;
     if (!dda_between(x0, y0, x1, y1, d)) return;
+    // Ends in the area (the short segments of a ring): every pixel between
+    // lies in it too, since the positions move monotonically.
+    if (in_area(area, x0, y0) && in_area(area, x1, y1)) return dda_plot(canvas, DX, DY, d, x0, y0, 0, d.n);
     std::int64_t lo = 0, hi = d.n;
     // The positions hold the 0.5 already.
     auto x_at = [&](std::int64_t i) { return dda_x(d, x0, i); };
