@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/jobs.hpp"
 #include "harness.hpp"
 #include "raster/canvas.hpp"
 #include "raster/stroke.hpp"
@@ -178,6 +179,38 @@ const std::string LARGE_FIGURES =
     rec("LI", 0, 4, 5, 15) + rec("CL", 0, 1, 0, 21, 20) + rec("CZ", 0, 1, 0, 13, 22, 0, 0, ' ', 25) +
     rec("RA", 0, 1, 360, 5, 30, 0, 0.5, ' ', 1) + rec("J", 0, 1, 0, 41, 40, 0, 0, 'W') +
     rec("RS", 0, 1, 60, 9, 60, 3, 6, ' ', 20.9) + rec("CL", 0, 1, 0, 9, 15, 0, 0, ' ', 3);
+
+// The threads' stripes must cover the span exactly once, with columns on
+// whole bytes, however a ring crowds them: a pixel left out is never drawn.
+TEST(Threads, StripesTileTheSpan) {
+    const Area spans[] = {{3, 1000, 0, 200}, {0, 101, 5, 700}, {16, 17, 0, 1}, {40, 1061, 2, 9}};
+    const Ring rings[] = {
+        {Shape::ellipse, 50, 20, 1, 0, 360, 0.1, 10},     {Shape::ellipse, 50, 20, 3, 0, 360, 0.1, 10},
+        {Shape::ellipse, 0, 0, 0.01, 30, 80, 0.1, 10},    {Shape::cylinder, 50, 20, 25, 0, 360, 0.1, 10},
+        {Shape::ellipse, 1e9, 0, 1, 0, 3600, 1, 10},
+    };
+    const std::vector<double> radii = {9, 10, 11};
+    for (const Area& span : spans) {
+        std::vector<std::vector<Area>> cuts;
+        for (int count : {1, 3, 16}) {
+            cuts.push_back(even_stripes(span, count));
+            for (const Ring& g : rings) cuts.push_back(ring_bands(g, radii, span, count));
+        }
+        for (const std::vector<Area>& stripes : cuts) {
+            std::vector<int> covered(1100 * 700, 0);
+            for (const Area& a : stripes) {
+                EXPECT_EQ(a.x_lo % 8, 0);
+                for (int y = a.y_lo; y < a.y_hi; ++y)
+                    for (int x = a.x_lo; x < a.x_hi; ++x) ++covered[y * 1100 + x];
+            }
+            for (int y = 0; y < 700; ++y)
+                for (int x = 0; x < 1100; ++x) {
+                    bool inside = x >= span.x_lo - span.x_lo % 8 && x < span.x_hi && y >= span.y_lo && y < span.y_hi;
+                    ASSERT_EQ(covered[y * 1100 + x], inside ? 1 : 0) << x << ',' << y;
+                }
+        }
+    }
+}
 
 TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
     std::string text = test::rate10() + LARGE_FIGURES;
