@@ -19,9 +19,8 @@ std::string printf_fixed(double v, int width, int decimals) {
 }
 
 std::string ours(double v, int width, int decimals) {
-    std::string out;
-    append_fixed(out, v, width, decimals);
-    return out;
+    char out[FIXED_MOST];
+    return std::string(out, format_fixed(out, v, width, decimals));
 }
 
 TEST(Fixed, TiesRoundToEvenOnTheExactBinaryValue) {

@@ -10,10 +10,6 @@ namespace plix {
 
 namespace {
 
-// Standard output goes out in large blocks: a long drawing prints a line per
-// record.
-constexpr std::size_t FLUSH_AT = 1 << 16;
-
 void diagnostic(Console& con, const char* kind, const std::string& text) {
     con_flush(con);  // keep both channels in order on a terminal
     con.err << con.path << ':';
@@ -38,29 +34,24 @@ void con_print(Console& con, const char* format, ...) {
     }
     // The length counts NUL characters printed by %c, so use it, not strlen.
     if (static_cast<std::size_t>(n) < sizeof small) {
-        con.pending.append(small, static_cast<std::size_t>(n));
+        con_text(con, std::string_view(small, static_cast<std::size_t>(n)));
     } else {
-        std::size_t at = con.pending.size();
-        con.pending.resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(&con.pending[at], static_cast<std::size_t>(n) + 1, format, again);
-        con.pending.resize(at + static_cast<std::size_t>(n));
+        std::string large(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(&large[0], large.size(), format, again);
+        large.pop_back();
+        con_text(con, large);
     }
     va_end(again);
-    if (con.pending.size() >= FLUSH_AT) con_flush(con);
-}
-
-void con_text(Console& con, std::string_view text) {
-    con.pending.append(text);
-    if (con.pending.size() >= FLUSH_AT) con_flush(con);
 }
 
 void con_int(Console& con, std::int32_t v) {
-    char digits[12];
-    con.pending.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    constexpr std::size_t MOST = 11;  // "-2147483648"
+    char* at = con_room(con, MOST);
+    con.pending.used += static_cast<std::size_t>(std::to_chars(at, at + MOST, v).ptr - at);
 }
 
 void con_real(Console& con, double v, int width, int decimals) {
-    append_fixed(con.pending, v, width, decimals);
+    con.pending.used += format_fixed(con_room(con, FIXED_MOST), v, width, decimals);
 }
 
 void con_warn(Console& con, const std::string& text) { diagnostic(con, "warning", text); }
@@ -68,9 +59,9 @@ void con_warn(Console& con, const std::string& text) { diagnostic(con, "warning"
 void con_error(Console& con, const std::string& text) { diagnostic(con, "error", text); }
 
 void con_flush(Console& con) {
-    con.out.write(con.pending.data(), static_cast<std::streamsize>(con.pending.size()));
+    con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(con.pending.used));
     con.out.flush();
-    con.pending.clear();
+    con.pending.used = 0;
 }
 
 }  // namespace plix

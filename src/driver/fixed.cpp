@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 namespace plix {
@@ -15,10 +16,17 @@ constexpr std::uint64_t POWERS_OF_TEN[] = {1, 10, 100, 1000, 10000, 100000, 1000
 // rounds the exact binary value. False when the result would not fit 64
 // bits (or v is not finite).
 bool scaled(double v, int decimals, std::uint64_t& q) {
-    if (!std::isfinite(v)) return false;
-    int e;
-    double f = std::frexp(std::fabs(v), &e);  // |v| = f * 2^e, f in [0.5, 1)
-    auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));  // exact: |v| = m * 2^(e - 53)
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF) return false;  // not finite
+    // |v| = m * 2^(e - 53), m below 2^53: the significand as an integer.
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int e = biased - 1022;
+    if (biased == 0)
+        e = -1021;  // subnormal: no hidden bit
+    else
+        m |= std::uint64_t{1} << 52;
     unsigned __int128 n = static_cast<unsigned __int128>(m) * POWERS_OF_TEN[decimals];
     int shift = e - 53;
     if (shift >= 0) {
@@ -40,14 +48,10 @@ bool scaled(double v, int decimals, std::uint64_t& q) {
 
 }  // namespace
 
-void append_fixed(std::string& out, double v, int width, int decimals) {
+std::size_t format_fixed(char* out, double v, int width, int decimals) {
     std::uint64_t q;
-    if (!scaled(v, decimals, q)) {
-        char text[400];
-        int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, v);
-        out.append(text, static_cast<std::size_t>(n));
-        return;
-    }
+    if (!scaled(v, decimals, q))
+        return static_cast<std::size_t>(std::snprintf(out, FIXED_MOST, "%*.*f", width, decimals, v));
     char digits[32];  // filled from the end
     char* at = std::end(digits);
     std::uint64_t unit = POWERS_OF_TEN[decimals];
@@ -58,9 +62,11 @@ void append_fixed(std::string& out, double v, int width, int decimals) {
     do *--at = static_cast<char>('0' + whole % 10);
     while (whole /= 10);
     if (std::signbit(v)) *--at = '-';  // printf keeps the sign of a value that rounds to 0
-    auto len = static_cast<int>(std::end(digits) - at);
-    out.append(static_cast<std::size_t>(width > len ? width - len : 0), ' ');
-    out.append(at, static_cast<std::size_t>(len));
+    auto len = static_cast<std::size_t>(std::end(digits) - at);
+    std::size_t pad = width > static_cast<int>(len) ? static_cast<std::size_t>(width) - len : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, at, len);
+    return pad + len;
 }
 
 }  // namespace plix

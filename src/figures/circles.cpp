@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "figures/figures.hpp"
@@ -403,7 +404,7 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
     job.radii = pass_radii(rec.r1, w, p);
-    if (!draw_job(job, st, con, command))
+    if (!draw_job(std::move(job), st, con, command))
         con_warn(con, "CZ: parts of the figure lie beyond the cylinder's reach and are left out");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "raster/stroke.hpp"
 
@@ -18,7 +19,7 @@ constexpr long double BATCH_SAMPLES = 50e6;
 constexpr std::size_t BATCH_JOBS = 4096;
 // A batch lies anywhere on the canvas (and the spokes of a ring of ticks
 // crowd its centre): each thread takes several interleaved stripes.
-constexpr int MANY_STROKES_STRIPES_PER_THREAD = 4;
+constexpr int MANY_STROKES_STRIPES_PER_THREAD = 2;
 
 // Samples a stroke takes at most, counting only what can lie on the canvas.
 long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
@@ -92,10 +93,10 @@ void send_batch(DrawState& st) {
 
 // Lets a stroke figure wait for others; a full batch goes to the threads,
 // once the one before it is done.
-void hold_back(const FigureJob& job, long double samples, DrawState& st) {
+void hold_back(FigureJob job, long double samples, DrawState& st) {
     if (!st.waiting) st.waiting = std::make_shared<FigureBatch>();
     FigureBatch& b = *st.waiting;
-    b.filling.push_back(job);
+    b.filling.push_back(std::move(job));
     b.samples += samples;
     if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(st);
 }
@@ -126,7 +127,7 @@ void flush_figures(DrawState& st) {
     b.drawing.clear();
 }
 
-bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* command) {
+bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command) {
     Canvas& c = st.canvas;
     if (job_work(job, c) > st.max_figure_work) {
         con_warn(con, std::string(command) + " ignored: more work than this run allows");
@@ -138,10 +139,10 @@ bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* com
     // Strokes never warn, so they can wait; a ring may, and its warning must
     // come in record order.
     if (!job.ring) {
-        FigureJob waiting = job;
         for (const StrokeSpec& s : job.strokes)
-            waiting.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
-        hold_back(waiting, job_samples(job, c), st);
+            job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
+        long double samples = job_samples(job, c);
+        hold_back(std::move(job), samples, st);
         return true;
     }
     flush_figures(st);

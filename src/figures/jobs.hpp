@@ -42,7 +42,7 @@ struct FigureJob {
 // over threads when it is large enough to pay for them; a job that would
 // cost more than the run allows is refused with a warning naming
 // `command`. Returns false when cylinder samples had to be left out.
-bool draw_job(const FigureJob& job, DrawState& st, Console& con, const char* command);
+bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command);
 
 // The job's pixels that fall in `area`.
 bool draw_job_in(const FigureJob& job, Canvas& c, Area area);

@@ -1,4 +1,6 @@
 // LI: a thick line between two points. J: a cross of two bars on a point.
+#include <utility>
+
 #include "figures/figures.hpp"
 #include "figures/jobs.hpp"
 #include "raster/exact.hpp"
@@ -12,10 +14,17 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     if (!p0 || !p1) return;
     std::int32_t x0 = mm_to_pixel(p0->x, st.rate), y0 = mm_to_pixel(p0->y, st.rate);
     std::int32_t x1 = mm_to_pixel(p1->x, st.rate), y1 = mm_to_pixel(p1->y, st.rate);
-    con_print(con, "  x0=%d, y0=%d, x1=%d, y1=%d \n", x0, y0, x1, y1);
+    // "  x0=%d, y0=%d, x1=%d, y1=%d \n", without printf's cost on every line
+    const std::int32_t ends[] = {x0, y0, x1, y1};
+    const char* names[] = {"  x0=", ", y0=", ", x1=", ", y1="};
+    for (int i = 0; i < 4; ++i) {
+        con_text(con, names[i]);
+        con_int(con, ends[i]);
+    }
+    con_text(con, " \n");
     FigureJob job;
     job.strokes = {{x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4)}};
-    draw_job(job, st, con, "LI");
+    draw_job(std::move(job), st, con, "LI");
 }
 
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -32,7 +41,7 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
         {mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half},
         {x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half},
     };
-    draw_job(job, st, con, "J");
+    draw_job(std::move(job), st, con, "J");
 }
 
 }  // namespace plix

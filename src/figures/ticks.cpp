@@ -4,6 +4,7 @@
 // between two fractions of that radius.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "figures/figures.hpp"
 #include "figures/jobs.hpp"
@@ -62,7 +63,7 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
         a = next;
     }
-    draw_job(job, st, con, command);
+    draw_job(std::move(job), st, con, command);
 }
 
 // False, after the error line, when the spoke count is not positive.
