@@ -46,6 +46,9 @@ TEST(Reader, JudgesEachLineByItsOwnLength) {
         {"Ctrl-Z ends the input and drops its line",
          A + B.substr(0, 30) + "\x1A" + B.substr(30) + B, A_OUT},
         {"a lone full stop stops", A + ".\n" + B, A_OUT},
+        {"a record across the end of a 64 KiB read", std::string(65536 - 30, '\n') + A, A_OUT},
+        {"a CR across the end of a 64 KiB read",
+         std::string(65536 - 30, '\n') + A.substr(0, 30) + "\r" + A.substr(30), A_OUT},
         {"a stop line without newline stops", A + ".", A_OUT},
         {"a long stop line is not decoded", "." + A.substr(1) + B, ""},
     };

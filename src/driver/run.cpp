@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -126,27 +127,56 @@ bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& 
     return ok;
 }
 
+// A line read so far: its first KEPT characters, and its length.
+struct LineSoFar {
+    char text[KEPT];
+    std::size_t kept = 0, length = 0;
+};
+
+// Adds characters that hold no carriage return and no Ctrl-Z.
+void add_plain(LineSoFar& line, const char* chars, std::size_t n) {
+    std::size_t take = std::min(n, KEPT - line.kept);
+    std::memcpy(line.text + line.kept, chars, take);
+    line.kept += take;
+    line.length += n;
+}
+
+// Adds characters one by one, leaving out carriage returns; false at a
+// Ctrl-Z, which ends the input.
+bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chars[i] == '\r') continue;
+        if (chars[i] == CTRL_Z) return false;
+        add_plain(line, chars + i, 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool read_drawing(TextInput& in, DrawState& st, Console& con) {
     char block[1 << 16];
-    char line[KEPT];  // the line's first KEPT characters
-    std::size_t kept = 0, length = 0;
+    LineSoFar line;
     long line_no = 1;
     for (;;) {
         std::size_t n = input_read(in, block, sizeof block);
         if (n == 0) break;
-        for (std::size_t i = 0; i < n; ++i) {
-            char c = block[i];
-            if (c == '\r') continue;
-            if (c == CTRL_Z) return finish_reading(st, true);
-            ++length;
-            if (kept < KEPT) line[kept++] = c;
-            if (c != '\n') continue;
+        for (std::size_t i = 0; i < n;) {
+            // Up to the next newline, in one piece unless it holds a carriage
+            // return or a Ctrl-Z.
+            const char* start = block + i;
+            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', n - i));
+            std::size_t size = newline ? static_cast<std::size_t>(newline - start) + 1 : n - i;
+            i += size;
+            if (!std::memchr(start, '\r', size) && !std::memchr(start, CTRL_Z, size))
+                add_plain(line, start, size);
+            else if (!add_each(line, start, size))
+                return finish_reading(st, true);
+            if (!newline) continue;
             con.line = line_no++;
-            if (!end_line(std::string_view(line, kept), length, st, con)) return finish_reading(st, true);
-            kept = 0;
-            length = 0;
+            if (!end_line(std::string_view(line.text, line.kept), line.length, st, con))
+                return finish_reading(st, true);
+            line = LineSoFar{};
         }
     }
     if (in.error) con.line = line_no;
