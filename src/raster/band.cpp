@@ -58,6 +58,23 @@ void cross_whole(const Track& t, bool ux, const SampleSequence& seq, std::int64_
     last = std::min(last, (rising ? after : before) - 1);
 }
 
+// Lines of one length plot the same samples, and a band's lines have one or
+// two lengths: the samples of the last two lengths are kept.
+struct PlottedSamples {
+    std::int64_t L = -1, lo = 0, hi = -1;
+};
+using RecentLengths = PlottedSamples[2];
+
+const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
+                                        const SampleSequence& seq) {
+    for (const PlottedSamples& p : recent)
+        if (p.L == ln.L) return p;
+    recent[1] = recent[0];
+    recent[0].L = ln.L;
+    plotted_samples(ln, seq, recent[0].lo, recent[0].hi);
+    return recent[0];
+}
+
 // Two lines cover pixels that touch or overlap in every column both cross
 // whole while their positions there differ by at most this much.
 long double touching_distance(const Track& a, const Track& b) {
@@ -82,11 +99,11 @@ bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
     b.ux = ux;
     b.first = 1;
     b.last = INT32_MAX;
-    std::int64_t L = -1, lo = 0, hi = -1;  // lines of one length plot the same samples
+    RecentLengths recent;
     for (const Line* p = begin; p != end; ++p) {
         const SampleSequence& seq = sample_sequence(p->step);
-        if (p->L != L) plotted_samples(*p, seq, lo, hi);
-        L = p->L;
+        const PlottedSamples& plotted = plotted_by_length(recent, *p, seq);
+        std::int64_t lo = plotted.lo, hi = plotted.hi;
         if (lo > hi) return false;
         Track t{p, static_cast<long double>(p->incx) * p->incy, 0, lo, hi, {}};  // the u increment is +-1
         t.across = value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0);

@@ -10,7 +10,7 @@ namespace plix {
 
 namespace {
 
-constexpr std::int64_t HEAD = 8192;  // positions kept in a table
+constexpr std::int64_t HEAD = 65536;  // positions kept in a table: K up to 13107 pixels
 
 // Position `j` steps into a run, exact in long double.
 long double run_position(const SampleRun& r, std::int64_t j) {
