@@ -58,11 +58,11 @@ std::vector<std::uint8_t> white(int DX, int DY) {
     return std::vector<std::uint8_t>(static_cast<std::size_t>(DX) * DY, 0xFF);
 }
 
-bool is_black(const std::vector<std::uint8_t>& canvas, int DX, int x, int y) {
+bool is_black(const std::uint8_t* canvas, int DX, int x, int y) {
     return !(canvas[static_cast<std::size_t>(y) * DX + x / 8] & (0x80 >> (x % 8)));
 }
 
-Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY) {
+Pixels black_pixels(const std::uint8_t* canvas, int DX, int DY) {
     Pixels found;
     for (int y = 0; y < DY; ++y)
         for (int x = 0; x < 8 * DX; ++x)
@@ -71,7 +71,7 @@ Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY) {
 }
 
 Pixels black_pixels(const RunOutput& r) {
-    return black_pixels(r.st.canvas.bytes, r.st.canvas.DX, r.st.canvas.DY);
+    return black_pixels(r.st.canvas.bytes.data(), r.st.canvas.DX, r.st.canvas.DY);
 }
 
 Pixels rect(int x0, int x1, int y0, int y1) {

@@ -43,10 +43,10 @@ using Pixels = std::vector<std::pair<int, int>>;
 // A white canvas of DX bytes by DY rows.
 std::vector<std::uint8_t> white(int DX, int DY);
 
-bool is_black(const std::vector<std::uint8_t>& canvas, int DX, int x, int y);
+bool is_black(const std::uint8_t* canvas, int DX, int x, int y);
 
 // Every black pixel, ordered by row and then column.
-Pixels black_pixels(const std::vector<std::uint8_t>& canvas, int DX, int DY);
+Pixels black_pixels(const std::uint8_t* canvas, int DX, int DY);
 
 // Every black pixel of a run's canvas.
 Pixels black_pixels(const RunOutput& r);

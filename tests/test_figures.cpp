@@ -103,7 +103,7 @@ TEST(Cross, WhiteCrossErasesExactlyItsPixels) {
     const auto& c = r.st.canvas;
     for (int y = 0; y < c.DY; ++y)
         for (int x = 0; x < 8 * c.DX; ++x)
-            if (!test::is_black(c.bytes, c.DX, x, y)) whites.emplace_back(x, y);
+            if (!test::is_black(c.bytes.data(), c.DX, x, y)) whites.emplace_back(x, y);
     EXPECT_EQ(whites, united(rect(10, 20, 14, 16), rect(14, 16, 10, 20)));
 }
 

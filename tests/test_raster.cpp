@@ -66,7 +66,7 @@ TEST(ThinLine, DrawsTheseExactPixels) {
     for (const LineCase& c : cases) {
         auto canvas = white(4, 8);
         line_thin(canvas.data(), 4, 8, c.x0, c.y0, c.x1, c.y1);
-        EXPECT_EQ(black_pixels(canvas, 4, 8), c.expected)
+        EXPECT_EQ(black_pixels(canvas.data(), 4, 8), c.expected)
             << c.x0 << ',' << c.y0 << " to " << c.x1 << ',' << c.y1;
     }
 }

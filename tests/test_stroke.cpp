@@ -20,7 +20,7 @@ constexpr int DX = 32, DY = 200;  // 256 x 200 pixels
 Pixels stroked(int x0, int y0, int x1, int y1, double from, double to, int half) {
     auto c = white(DX, DY);
     stroke_black(c.data(), DX, DY, x0, y0, x1, y1, from, to, half);
-    return black_pixels(c, DX, DY);
+    return black_pixels(c.data(), DX, DY);
 }
 
 Pixels row(int x0, int x1, int y) { return rect(x0, x1, y, y); }
@@ -83,12 +83,12 @@ TEST(Stroke, WhiteTurnsWhiteExactlyWhatBlackDraws) {
             auto c = white(DX, DY);
             std::fill(c.begin(), c.begin() + 3 * DX, 0x00);  // rows 0 to 2 black
             Pixels expected;
-            for (auto q : black_pixels(c, DX, DY))
+            for (auto q : black_pixels(c.data(), DX, DY))
                 if (!std::binary_search(drawn.begin(), drawn.end(), q, test::row_order))
                     expected.push_back(q);
             stroke_black(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
             stroke_white(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
-            EXPECT_EQ(black_pixels(c, DX, DY), expected) << half;
+            EXPECT_EQ(black_pixels(c.data(), DX, DY), expected) << half;
         }
     }
 }

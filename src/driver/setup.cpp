@@ -145,16 +145,17 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
     flush_figures(st);  // they belong on the canvas about to be replaced
     Canvas made;
     try {
-        made.bytes.assign(static_cast<std::size_t>(f.DX * f.DY), 0xFF);
+        made.bytes.resize(static_cast<std::size_t>(f.DX * f.DY));
     } catch (const std::bad_alloc&) {
         con_warn(con, "F ignored: no memory for the canvas");
         return;
     }
+    made.DX = static_cast<std::int32_t>(f.DX);
+    made.DY = static_cast<std::int32_t>(f.DY);
+    clear_canvas(made, st);
     made.made = true;
     made.XPIX = static_cast<std::int32_t>(f.XPIX);
     made.YPIX = static_cast<std::int32_t>(f.YPIX);
-    made.DX = static_cast<std::int32_t>(f.DX);
-    made.DY = static_cast<std::int32_t>(f.DY);
     st.canvas = std::move(made);  // the old canvas goes only once the new one exists
     st.rate = f.rate;
     st.stage = 2;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -31,8 +33,31 @@ struct PointTable {
     Point p[POINT_COUNT];
 };
 
+// Leaves new elements unset, as `new T[n]` does: a large canvas is filled
+// by all the threads at once instead of by the allocation.
+template <class T>
+struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <class U>
+    Unfilled(const Unfilled<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using CanvasBytes = std::vector<std::uint8_t, Unfilled<std::uint8_t>>;
+
 struct Canvas {
-    std::vector<std::uint8_t> bytes;  // DY rows of DX bytes, all 0xFF when made
+    CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made
     bool made = false;                // a frame has created it
     std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,8 @@ constexpr std::size_t BATCH_JOBS = 4096;
 // A batch lies anywhere on the canvas (and the spokes of a ring of ticks
 // crowd its centre): each thread takes several interleaved stripes.
 constexpr int MANY_STROKES_STRIPES_PER_THREAD = 2;
+// A smaller canvas is cleared by one thread.
+constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
 
 // Samples a stroke takes at most, counting only what can lie on the canvas.
 long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
@@ -74,8 +77,6 @@ Area job_reach(const FigureJob& job, const Canvas& c) {
             std::max(box.y_lo, all.y_lo), std::min(box.y_hi, all.y_hi)};
 }
 
-int thread_count(const DrawState& st) { return st.threads > 0 ? st.threads : usable_cpus(); }
-
 // Sends the batch filled so far to the threads, once the one before is done.
 void send_batch(DrawState& st) {
     FigureBatch& b = *st.waiting;
@@ -107,7 +108,30 @@ bool overlap(Area a, Area b) {
 
 }  // namespace
 
+int thread_count(const DrawState& st) { return st.threads > 0 ? st.threads : usable_cpus(); }
+
+void clear_canvas(Canvas& c, const DrawState& st) {
+    int threads = thread_count(st);
+    if (c.bytes.size() <= SPREAD_CLEAR_ABOVE || threads == 1) {
+        std::fill(c.bytes.begin(), c.bytes.end(), 0xFF);
+        return;
+    }
+    FigureJob job;
+    job.clear = true;
+    std::vector<Area> rows;  // a run of whole rows a thread
+    Area all = whole_canvas(c.DX, c.DY);
+    for (int i = 0; i < threads; ++i)
+        rows.push_back({all.x_lo, all.x_hi, static_cast<std::int32_t>(std::int64_t{c.DY} * i / threads),
+                        static_cast<std::int32_t>(std::int64_t{c.DY} * (i + 1) / threads)});
+    draw_striped(&job, 1, c, threads, std::move(rows));
+}
+
 bool draw_job_in(const FigureJob& job, Canvas& c, Area area) {
+    if (job.clear) {  // whole rows
+        std::memset(c.bytes.data() + std::int64_t{area.y_lo} * c.DX, 0xFF,
+                    static_cast<std::size_t>(std::int64_t{area.y_hi} - area.y_lo) * c.DX);
+        return true;
+    }
     if (job.ring) return draw_ring_in(job.g, job.radii, c, area);
     for (std::size_t i = 0; i < job.strokes.size(); ++i) {
         const StrokeSpec& s = job.strokes[i];

@@ -30,6 +30,7 @@ struct Ring {
 };
 
 struct FigureJob {
+    bool clear = false;               // sets every pixel white: a new canvas
     bool white = false;               // strokes only; a ring is black
     std::vector<StrokeSpec> strokes;
     std::vector<Area> reaches;        // of each stroke, found once for every thread
@@ -65,6 +66,10 @@ struct FigureBatch {
     bool in_flight = false;
 };
 
+// Sets a new canvas's bytes to white, spread over the threads when it is
+// large: touching its pages for the first time is most of the work.
+void clear_canvas(Canvas& c, const DrawState& st);
+
 // Draws the figures still waiting. The canvas is complete only after it:
 // before a frame replaces the canvas and when the drawing ends.
 void flush_figures(DrawState& st);
@@ -88,5 +93,8 @@ bool finish_striped();
 
 // Threads to use when a run does not say: the CPUs this process may use.
 int usable_cpus();
+
+// The threads a run draws with.
+int thread_count(const DrawState& st);
 
 }  // namespace plix
