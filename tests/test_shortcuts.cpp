@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/figures.hpp"
 #include "figures/jobs.hpp"
 #include "harness.hpp"
 #include "raster/canvas.hpp"
@@ -208,6 +209,41 @@ TEST(Threads, StripesTileTheSpan) {
                     bool inside = x >= span.x_lo - span.x_lo % 8 && x < span.x_hi && y >= span.y_lo && y < span.y_hi;
                     ASSERT_EQ(covered[y * 1100 + x], inside ? 1 : 0) << x << ',' << y;
                 }
+        }
+    }
+}
+
+// A ring drawn stripe by stripe skips the chunks of angles whose arc lies
+// beyond a stripe, judged from the arc's bounds: the dips of small rings
+// between a chunk's ends, thin stripes and both shapes must not fool it.
+TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
+    constexpr int DX = 132, DY = 540, W = 8 * DX;
+    std::vector<std::vector<Area>> cuts(2);
+    for (int y = 0; y < DY; y += 7) cuts[0].push_back({0, W, y, std::min(y + 7, DY)});
+    for (int x = 0; x < W; x += 24) cuts[1].push_back({x, x + 24, 0, DY});
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> x(-10, 115), y(-10, 64), r(1, 30), angle(-400, 400);
+    std::uniform_int_distribution<int> pick(0, 9), half(0, 6);
+    const double stretches[] = {1, 0.3, 2.5, -1};
+    for (int i = 0; i < 25; ++i) {
+        bool cz = pick(rng) < 3, arc = pick(rng) < 3;
+        double r1 = r(rng), a0 = arc ? angle(rng) : 0, a1 = arc ? a0 + std::abs(angle(rng)) : 360;
+        Ring g{cz ? Shape::cylinder : Shape::ellipse, x(rng), y(rng),
+               cz ? r1 * (1 + pick(rng) / 3.0) : stretches[pick(rng) % 4], a0, a1, ring_step(r1, 10), 10};
+        std::vector<double> radii;
+        for (double rp = r1 - half(rng) / 10.0; rp <= r1 + 0.6; rp = next_pass(rp, 0.1)) radii.push_back(rp);
+        Canvas plain;
+        plain.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
+        plain.DX = DX;
+        plain.DY = DY;
+        Canvas striped = plain;
+        bool complete = draw_ring_plain(g, radii, plain);
+        for (const std::vector<Area>& stripes : cuts) {
+            std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
+            bool all = true;
+            for (const Area& a : stripes) all = draw_ring_in(g, radii, striped, a) && all;
+            ASSERT_EQ(striped.bytes, plain.bytes) << "ring " << i << (&stripes == &cuts[0] ? " rows" : " columns");
+            EXPECT_EQ(all, complete) << "ring " << i;
         }
     }
 }

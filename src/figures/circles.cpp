@@ -141,6 +141,7 @@ struct AngleChunk {
     unsigned sides[CHUNK + 1];
     bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
     bool gone[CHUNK + 1];  // no pass has a sample at this angle (beyond the cylinder)
+    bool has_before = false;  // slot 0 holds an angle
 };
 
 // Pixel positions, before truncation, of one angle's sample at one radius,
@@ -209,6 +210,72 @@ unsigned beyond(const Rough& a, const Rough& b, Area area) {
     return sides;
 }
 
+// The range of cos (Sine: sin) over the angles a0 .. a1 degrees, a1 - a0
+// below 180: the ends' values, or +-1 where the range holds an extreme.
+// Widened for the rounding of the double cosines and of the radians.
+template <bool Sine>
+void trig_range(double a0, double a1, double& lo, double& hi) {
+    constexpr double WIDER = 1e-9;
+    auto f = [](double a) { return Sine ? std::sin(radians(a)) : std::cos(radians(a)); };
+    lo = std::min(f(a0), f(a1)) - WIDER;
+    hi = std::max(f(a0), f(a1)) + WIDER;
+    double top = Sine ? 90 : 0;  // where the function is 1; -1 lies 180 on
+    auto holds = [&](double at) { return std::ceil((a0 - WIDER - at) / 360) <= std::floor((a1 + WIDER - at) / 360); };
+    if (holds(top)) hi = 1;
+    if (holds(top + 180)) lo = -1;
+}
+
+// The range of values c * r over c in [c0, c1] and r in [r0, r1].
+void product_range(double c0, double c1, double r0, double r1, double& lo, double& hi) {
+    double corners[] = {c0 * r0, c0 * r1, c1 * r0, c1 * r1};
+    lo = *std::min_element(std::begin(corners), std::end(corners));
+    hi = *std::max_element(std::begin(corners), std::end(corners));
+}
+
+// The sides of the area that every pass's sample at every angle a0 .. a1
+// (less than half a turn) lies beyond, and so every segment between them;
+// 0 when that cannot be told cheaply. The bounds come from double-precision
+// trig, widened as rough_sample's are, and are trusted only well inside the
+// 32-bit range, where truncation is monotonic.
+unsigned arc_beyond(const Ring& g, const std::vector<double>& radii, double a0, double a1, Area area) {
+    constexpr double SLACK = 0x1p-46;
+    constexpr double WIDER = 1e-9;
+    double r0 = radii.front(), r1 = radii.back();
+    double reach = std::max(std::fabs(r0), std::fabs(r1)) * g.rate;
+    double X = g.X * g.rate, Y = g.Y * g.rate;
+    double c_lo, c_hi, s_lo, s_hi, y_lo, y_hi, x_lo, x_hi, err_x;
+    trig_range<false>(a0, a1, c_lo, c_hi);
+    trig_range<true>(a0, a1, s_lo, s_hi);
+    product_range(s_lo, s_hi, r0, r1, y_lo, y_hi);
+    double err_y = SLACK * (reach + std::fabs(Y) + 1) + WIDER * reach;
+    y_lo = (y_lo + g.Y) * g.rate;
+    y_hi = (y_hi + g.Y) * g.rate;
+    if (g.shape == Shape::ellipse) {
+        product_range(c_lo * g.k, c_hi * g.k, r0, r1, x_lo, x_hi);
+        x_lo = (x_lo + g.X) * g.rate;
+        x_hi = (x_hi + g.X) * g.rate;
+        err_x = SLACK * (std::fabs(g.k) * reach + std::fabs(X) + 1) + WIDER * std::fabs(g.k) * reach;
+    } else {
+        double q_lo, q_hi;
+        product_range(c_lo / g.k, c_hi / g.k, r0, r1, q_lo, q_hi);
+        q_lo -= WIDER;
+        q_hi += WIDER;
+        if (!(q_lo >= -0.99 && q_hi <= 0.99)) return 0;  // steep, or beyond the cylinder
+        x_lo = (g.X + g.k * std::asin(g.k > 0 ? q_lo : q_hi)) * g.rate;
+        x_hi = (g.X + g.k * std::asin(g.k > 0 ? q_hi : q_lo)) * g.rate;
+        err_x = SLACK * 8 * ((std::fabs(g.k) * 2 + std::fabs(r0) + std::fabs(r1)) * g.rate + std::fabs(X) + 1);
+    }
+    const double values[] = {x_lo - err_x, x_hi + err_x, y_lo - err_y, y_hi + err_y};
+    for (double v : values)
+        if (!(std::fabs(v) < 0x1p30)) return 0;  // NaN too
+    unsigned sides = 0;
+    if (edge_of(x_hi, err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
+    if (edge_of(x_lo, err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
+    if (edge_of(y_hi, err_y, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
+    if (edge_of(y_lo, err_y, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
+    return sides;
+}
+
 // The pass nearest the centre: where it has no cylinder sample, no pass
 // has, since the flat offset grows with the radius's size.
 std::size_t innermost(const std::vector<double>& radii) {
@@ -226,10 +293,29 @@ std::size_t innermost(const std::vector<double>& radii) {
 bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest, Area area,
                 AngleWalk& w, AngleChunk& ch, bool& complete) {
     ch.count = 0;
-    for (; !w.done && ch.count < CHUNK; next_angle(g, w)) {
-        int j = ++ch.count;
-        ch.a[j] = w.a;
-        double rad = radians(w.a);
+    for (; !w.done && ch.count < CHUNK; next_angle(g, w)) ch.a[++ch.count] = w.a;
+    if (ch.count == 0) return false;
+    // Most chunks of a large ring lie off a thread's stripe: judged whole,
+    // from the arc's bounds, they need no angle's trig but the last one's.
+    double from = ch.has_before ? ch.a[0] : ch.a[1];
+    if (ch.a[ch.count] - from < 180) {
+        if (unsigned sides = arc_beyond(g, radii, from, ch.a[ch.count], area)) {
+            for (int j = 1; j <= ch.count; ++j) {
+                ch.off[j] = true;
+                ch.gone[j] = false;
+                ch.exact[j] = false;
+            }
+            int last = ch.count;
+            ch.sides[last] = sides;
+            ch.exact[last] = true;  // it may start the next chunk's first segment
+            long double rad = radians(ch.a[last]);
+            ch.cos_a[last] = cosl(rad);
+            ch.sin_a[last] = sinl(rad);
+            return true;
+        }
+    }
+    for (int j = 1; j <= ch.count; ++j) {
+        double rad = radians(ch.a[j]);
         double cos_a = std::cos(rad), sin_a = std::sin(rad);
         ch.gone[j] = rough_sample(g, cos_a, sin_a, nearest).gone;
         ch.sides[j] = ch.gone[j] ? 0
@@ -249,7 +335,7 @@ bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest,
         }
         if (ch.gone[j]) complete = false;
     }
-    return ch.count > 0;
+    return true;
 }
 
 // Whether no pass draws at any angle of the chunk: each lies off the area or
@@ -267,6 +353,7 @@ void carry_over(AngleChunk& ch) {
     ch.sin_a[0] = ch.sin_a[ch.count];
     ch.exact[0] = ch.exact[ch.count];
     ch.sides[0] = ch.sides[ch.count];
+    ch.has_before = true;
 }
 
 }  // namespace
