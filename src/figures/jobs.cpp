@@ -12,6 +12,9 @@ namespace plix {
 
 namespace {
 
+// A ring's sample, a thin line from the one before, costs about as much as
+// this many samples of a stroke.
+constexpr long double RING_SAMPLE_COST = 30;
 // Below this many samples a ring is not worth waking the threads for.
 constexpr long double SPREAD_ABOVE = 20000;
 // A batch of strokes goes to the threads once it holds this much work: few
@@ -132,7 +135,8 @@ bool draw_job_in(const FigureJob& job, Canvas& c, Area area) {
                     static_cast<std::size_t>(std::int64_t{area.y_hi} - area.y_lo) * c.DX);
         return true;
     }
-    if (job.ring) return draw_ring_in(job.g, job.radii, c, area);
+    if (job.ring) return (!job.reaches.empty() && !overlap(job.reaches[0], area)) ||
+                         draw_ring_in(job.g, job.radii, c, area);
     for (std::size_t i = 0; i < job.strokes.size(); ++i) {
         const StrokeSpec& s = job.strokes[i];
         if (i < job.reaches.size() && !overlap(job.reaches[i], area)) continue;
@@ -160,13 +164,14 @@ bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command) {
     if (st.plain_loops) return draw_plain(job, c);
     int threads = thread_count(st);
     if (threads == 1) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
-    // Strokes never warn, so they can wait; a ring may, and its warning must
-    // come in record order.
-    if (!job.ring) {
+    // A figure that never warns can wait in a batch. A cylinder may warn
+    // that it left samples out, and its warning must come in record order.
+    if (!job.ring || job.g.shape == Shape::ellipse) {
+        if (job.ring) job.reaches.push_back(ring_reach(job.g, job.radii));
         for (const StrokeSpec& s : job.strokes)
             job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
-        long double samples = job_samples(job, c);
-        hold_back(std::move(job), samples, st);
+        long double work = job_samples(job, c) * (job.ring ? RING_SAMPLE_COST : 1);
+        hold_back(std::move(job), work, st);
         return true;
     }
     flush_figures(st);

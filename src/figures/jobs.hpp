@@ -33,7 +33,7 @@ struct FigureJob {
     bool clear = false;               // sets every pixel white: a new canvas
     bool white = false;               // strokes only; a ring is black
     std::vector<StrokeSpec> strokes;
-    std::vector<Area> reaches;        // of each stroke, found once for every thread
+    std::vector<Area> reaches;        // of each stroke, or of the ring: found once for every thread
     bool ring = false;
     Ring g{};
     std::vector<double> radii;        // of the ring's passes
