@@ -182,24 +182,13 @@ const std::string LARGE_FIGURES =
     rec("RS", 0, 1, 60, 9, 60, 3, 6, ' ', 20.9) + rec("CL", 0, 1, 0, 9, 15, 0, 0, ' ', 3);
 
 // The threads' stripes must cover the span exactly once, with columns on
-// whole bytes, however a ring crowds them: a pixel left out is never drawn.
+// whole bytes: a pixel left out is never drawn.
 TEST(Threads, StripesTileTheSpan) {
     const Area spans[] = {{3, 1000, 0, 200}, {0, 101, 5, 700}, {16, 17, 0, 1}, {40, 1061, 2, 9}};
-    const Ring rings[] = {
-        {Shape::ellipse, 50, 20, 1, 0, 360, 0.1, 10},     {Shape::ellipse, 50, 20, 3, 0, 360, 0.1, 10},
-        {Shape::ellipse, 0, 0, 0.01, 30, 80, 0.1, 10},    {Shape::cylinder, 50, 20, 25, 0, 360, 0.1, 10},
-        {Shape::ellipse, 1e9, 0, 1, 0, 3600, 1, 10},
-    };
-    const std::vector<double> radii = {9, 10, 11};
     for (const Area& span : spans) {
-        std::vector<std::vector<Area>> cuts;
-        for (int count : {1, 3, 16}) {
-            cuts.push_back(even_stripes(span, count));
-            for (const Ring& g : rings) cuts.push_back(ring_bands(g, radii, span, count));
-        }
-        for (const std::vector<Area>& stripes : cuts) {
+        for (int count : {1, 3, 16, 1000}) {
             std::vector<int> covered(1100 * 700, 0);
-            for (const Area& a : stripes) {
+            for (const Area& a : even_stripes(span, count)) {
                 EXPECT_EQ(a.x_lo % 8, 0);
                 for (int y = a.y_lo; y < a.y_hi; ++y)
                     for (int x = a.x_lo; x < a.x_hi; ++x) ++covered[y * 1100 + x];
@@ -207,7 +196,7 @@ TEST(Threads, StripesTileTheSpan) {
             for (int y = 0; y < 700; ++y)
                 for (int x = 0; x < 1100; ++x) {
                     bool inside = x >= span.x_lo - span.x_lo % 8 && x < span.x_hi && y >= span.y_lo && y < span.y_hi;
-                    ASSERT_EQ(covered[y * 1100 + x], inside ? 1 : 0) << x << ',' << y;
+                    ASSERT_EQ(covered[y * 1100 + x], inside ? 1 : 0) << x << ',' << y << ", " << count << " stripes";
                 }
         }
     }
@@ -216,6 +205,7 @@ TEST(Threads, StripesTileTheSpan) {
 // A ring drawn stripe by stripe skips the chunks of angles whose arc lies
 // beyond a stripe, judged from the arc's bounds: the dips of small rings
 // between a chunk's ends, thin stripes and both shapes must not fool it.
+// Whether a cylinder leaves samples out is known before it is drawn.
 TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
     constexpr int DX = 132, DY = 540, W = 8 * DX;
     std::vector<std::vector<Area>> cuts(2);
@@ -238,6 +228,7 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
         plain.DY = DY;
         Canvas striped = plain;
         bool complete = draw_ring_plain(g, radii, plain);
+        EXPECT_EQ(ring_complete(g, radii), complete) << "ring " << i;
         for (const std::vector<Area>& stripes : cuts) {
             std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
             bool all = true;

@@ -406,6 +406,22 @@ bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
     return complete;
 }
 
+bool ring_complete(const Ring& g, const std::vector<double>& radii) {
+    if (g.shape == Shape::ellipse) return true;
+    // The farthest pass has the largest flat offset at every angle: where
+    // its sample lies well inside the cylinder, every pass's does. Elsewhere
+    // each pass is tried exactly.
+    double farthest = std::fabs(radii.front()) > std::fabs(radii.back()) ? radii.front() : radii.back();
+    for (AngleWalk w = first_angle(g); !w.done; next_angle(g, w)) {
+        double rad = radians(w.a);
+        if (rough_sample(g, std::cos(rad), std::sin(rad), farthest).trusted) continue;
+        long double cos_a = cosl(rad), sin_a = sinl(rad);
+        for (double rp : radii)
+            if (!ring_sample(g, cos_a, sin_a, rp).defined) return false;
+    }
+    return true;
+}
+
 Area ring_reach(const Ring& g, const std::vector<double>& radii) {
     // No sample lies farther from the centre than the largest pass radius
     // allows: |sin| and |cos| are at most 1, an ellipse stretches x by |k|,
@@ -422,36 +438,6 @@ Area ring_reach(const Ring& g, const std::vector<double>& radii) {
     };
     return {pixel(g.X - across, -2), pixel(g.X + across, 3), pixel(g.Y - reach, -2),
             pixel(g.Y + reach, 3)};
-}
-
-std::vector<Area> ring_bands(const Ring& g, const std::vector<double>& radii, Area span, int count) {
-    // Where the middle pass's samples fall, at evenly spread angles: a circle
-    // crowds the bands at its top and bottom, or at its sides.
-    constexpr int PROBES = 4096;
-    span.x_lo -= span.x_lo % 8;  // columns start on a byte
-    bool columns = std::int64_t{span.x_hi} - span.x_lo > std::int64_t{span.y_hi} - span.y_lo;
-    std::int32_t start = columns ? span.x_lo : span.y_lo, end = columns ? span.x_hi : span.y_hi;
-    double rp = radii[radii.size() / 2];
-    std::vector<double> at;
-    for (int i = 0; i < PROBES; ++i) {
-        double a = g.a0 + (static_cast<double>(g.a1) - g.a0) * (i + 0.5) / PROBES;
-        double rad = radians(a);
-        Rough r = rough_sample(g, std::cos(rad), std::sin(rad), rp);
-        double v = columns ? r.x : r.y;
-        if (r.trusted && std::isfinite(v)) at.push_back(std::clamp<double>(v, start, end));
-    }
-    std::sort(at.begin(), at.end());
-    std::vector<Area> bands;
-    std::int32_t from = start;
-    for (int k = 1; k <= count && !at.empty(); ++k) {
-        auto to = static_cast<std::int32_t>(at[at.size() * k / count]);
-        if (columns) to -= to % 8;
-        if (k == count) to = end;
-        if (to <= from) continue;
-        bands.push_back(columns ? Area{from, to, span.y_lo, span.y_hi} : Area{span.x_lo, span.x_hi, from, to});
-        from = to;
-    }
-    return bands.empty() ? std::vector<Area>{span} : bands;
 }
 
 long double ring_samples(const Ring& g) {

@@ -15,8 +15,6 @@ namespace {
 // A ring's sample, a thin line from the one before, costs about as much as
 // this many samples of a stroke.
 constexpr long double RING_SAMPLE_COST = 30;
-// Below this many samples a ring is not worth waking the threads for.
-constexpr long double SPREAD_ABOVE = 20000;
 // A batch of strokes goes to the threads once it holds this much work: few
 // batches, since waking a sleeping thread can take milliseconds here.
 constexpr long double BATCH_SAMPLES = 50e6;
@@ -61,23 +59,6 @@ bool draw_plain(const FigureJob& job, Canvas& c) {
         (job.white ? stroke_white_plain : stroke_black_plain)(c.bytes.data(), c.DX, c.DY, s.x0, s.y0,
                                                               s.x1, s.y1, s.from, s.to, s.half);
     return true;
-}
-
-// The part of the canvas a job can touch.
-Area job_reach(const FigureJob& job, const Canvas& c) {
-    Area all = whole_canvas(c.DX, c.DY);
-    Area box = NO_AREA;
-    if (job.ring) {
-        box = ring_reach(job.g, job.radii);
-    } else {
-        for (const StrokeSpec& s : job.strokes) {
-            Area r = stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);
-            box = {std::min(box.x_lo, r.x_lo), std::max(box.x_hi, r.x_hi),
-                   std::min(box.y_lo, r.y_lo), std::max(box.y_hi, r.y_hi)};
-        }
-    }
-    return {std::max(box.x_lo, all.x_lo), std::min(box.x_hi, all.x_hi),
-            std::max(box.y_lo, all.y_lo), std::min(box.y_hi, all.y_hi)};
 }
 
 // Sends the batch filled so far to the threads, once the one before is done.
@@ -164,24 +145,16 @@ bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command) {
     if (st.plain_loops) return draw_plain(job, c);
     int threads = thread_count(st);
     if (threads == 1) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
-    // A figure that never warns can wait in a batch. A cylinder may warn
-    // that it left samples out, and its warning must come in record order.
-    if (!job.ring || job.g.shape == Shape::ellipse) {
-        if (job.ring) job.reaches.push_back(ring_reach(job.g, job.radii));
-        for (const StrokeSpec& s : job.strokes)
-            job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
-        long double work = job_samples(job, c) * (job.ring ? RING_SAMPLE_COST : 1);
-        hold_back(std::move(job), work, st);
-        return true;
-    }
-    flush_figures(st);
-    Area span = job_reach(job, c);
-    // A ring wholly off the canvas is still walked, cheaply: whether it had
-    // to leave samples out does not depend on the canvas.
-    if (job_samples(job, c) <= SPREAD_ABOVE || span.x_lo >= span.x_hi || span.y_lo >= span.y_hi)
-        return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
-    // One band a thread, since each walks all angles.
-    return draw_striped(&job, 1, c, threads, ring_bands(job.g, job.radii, span, threads));
+    // Every figure waits in a batch: what it prints does not depend on its
+    // drawing. A cylinder warns here, in record order, when it has to leave
+    // samples out.
+    bool complete = !job.ring || ring_complete(job.g, job.radii);
+    if (job.ring) job.reaches.push_back(ring_reach(job.g, job.radii));
+    for (const StrokeSpec& s : job.strokes)
+        job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
+    long double work = job_samples(job, c) * (job.ring ? RING_SAMPLE_COST : 1);
+    hold_back(std::move(job), work, st);
+    return complete;
 }
 
 }  // namespace plix

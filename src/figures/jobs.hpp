@@ -52,9 +52,10 @@ bool draw_job_in(const FigureJob& job, Canvas& c, Area area);
 bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area);
 bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c);
 long double ring_samples(const Ring& g);
+// Whether every pass has a sample at every angle: a cylinder has none where
+// the flat offset exceeds its radius.
+bool ring_complete(const Ring& g, const std::vector<double>& radii);
 Area ring_reach(const Ring& g, const std::vector<double>& radii);
-// `count` bands across `span` that hold about as much of the ring each.
-std::vector<Area> ring_bands(const Ring& g, const std::vector<double>& radii, Area span, int count);
 
 // Stroke figures wait in a batch, drawn together once it holds enough work,
 // by the other threads while the drawing is read on; each applies them in
