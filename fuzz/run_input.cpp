@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
-#include <streambuf>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "driver/run.hpp"
@@ -13,44 +13,46 @@ namespace plix {
 
 namespace {
 
-// Takes every character and keeps none: a fuzz run is judged by finishing
-// cleanly, not by what it prints.
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+struct Run {
+    DrawState st;
+    std::string out, err;
 };
 
 // One run of the drawing, drawn on `threads` threads.
-DrawState run_once(std::string_view text, int threads) {
-    NullBuffer nowhere;
-    std::ostream out(&nowhere);
-    std::ostream err(&nowhere);
+Run run_once(std::string_view text, int threads) {
+    std::ostringstream out, err;
     Console con{out, err, "fuzz.txt", 0, {}};
-    DrawState st = new_draw_state();
-    st.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
-    st.max_figure_work = FUZZ_MAX_FIGURE_WORK;
-    st.threads = threads;
+    Run r{new_draw_state(), {}, {}};
+    r.st.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    r.st.max_figure_work = FUZZ_MAX_FIGURE_WORK;
+    r.st.threads = threads;
     TextInput in;
     in.text = text;
-    read_drawing(in, st, con);
+    read_drawing(in, r.st, con);
     con_flush(con);
-    return st;
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+[[noreturn]] void differs(const char* what) {
+    std::fprintf(stderr, "the %s of a run on 3 threads differs from that on 1\n", what);
+    std::abort();
 }
 
 }  // namespace
 
 void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    DrawState alone = run_once(text, 1);
-    // Spread over threads, every figure must give the same canvas.
-    DrawState spread = run_once(text, 3);
-    if (alone.canvas.bytes != spread.canvas.bytes) {
-        std::fprintf(stderr, "the canvas drawn on 3 threads differs from the one drawn on 1\n");
-        std::abort();
-    }
-    if (alone.stage == 2) {
-        const Canvas& c = alone.canvas;
+    Run alone = run_once(text, 1);
+    // Spread over threads, every figure must give the same canvas, and the
+    // console the same lines and warnings in the same order.
+    Run spread = run_once(text, 3);
+    if (alone.st.canvas.bytes != spread.st.canvas.bytes) differs("canvas");
+    if (alone.out != spread.out) differs("standard output");
+    if (alone.err != spread.err) differs("standard error");
+    if (alone.st.stage == 2) {
+        const Canvas& c = alone.st.canvas;
         std::vector<std::uint8_t> bitmap = bmp_bytes(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX);
         if (bitmap.size() != BMP_HEADER_SIZE + c.bytes.size()) {
             std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bitmap.size(),

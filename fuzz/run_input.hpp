@@ -36,10 +36,11 @@ constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 // clipping path is still reached by the many figures below the cap.
 constexpr long double FUZZ_MAX_FIGURE_WORK = 1e7;
 
-// Reads `data` as a drawing file's text (console lines and diagnostics go
-// nowhere) and, when the run ends with a canvas, builds the bitmap's bytes in
-// memory. Aborts if those bytes are not the 62-byte header and the canvas.
-// `data` may be null when `size` is 0.
+// Reads `data` as a drawing file's text twice, on one thread and on three,
+// and, when the run ends with a canvas, builds the bitmap's bytes in memory.
+// Aborts if the two runs' canvases, console lines or diagnostics differ, or
+// if the bytes are not the 62-byte header and the canvas. `data` may be
+// null when `size` is 0.
 void run_fuzz_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace plix
