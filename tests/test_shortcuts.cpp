@@ -239,6 +239,19 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
     }
 }
 
+// A circle centred at 2^31 - 8 pixels: the samples above it truncate to
+// -2^31, and the thin lines to them cross the whole sheet, in every thread's
+// stripes. (The plain loop takes 2^32 steps a line: the single thread, which
+// clips the whole canvas, stands in for it.)
+TEST(Threads, RingPastTheIntegerRangeCrossesTheSheet) {
+    std::string text = rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, 20, 20) +
+                       "PX     1  -1   0  0    10.000 214748364     0.000     0.000  \n" +
+                       rec("CL", 0, 1, 0, 1, 5);
+    auto alone = run_text(text, "test.txt", false, 1);
+    ASSERT_FALSE(test::black_pixels(alone).empty());
+    EXPECT_EQ(run_text(text, "test.txt", false, 3).st.canvas.bytes, alone.st.canvas.bytes);
+}
+
 TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
     std::string text = test::rate10() + LARGE_FIGURES;
     auto plain = run_text(text, "test.txt", true);

@@ -428,16 +428,18 @@ Area ring_reach(const Ring& g, const std::vector<double>& radii) {
     // and a cylinder's arc is at most pi/2 times its flat offset. Thin lines
     // between samples stay between them; two pixels more cover the
     // truncations.
+    // A sample beyond the 32-bit range truncates to -2^31, and the thin
+    // line to it from a sample in range can cross anything: such a ring may
+    // reach every pixel.
+    constexpr Area EVERYWHERE = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
     long double reach = std::max(std::fabs(radii.front()), std::fabs(radii.back()));
     long double across = g.shape == Shape::ellipse ? reach * fabsl(g.k) : reach * 2;
-    auto pixel = [&](long double mm, long double margin) {
-        long double v = mm * g.rate + margin;
-        if (!(v > INT32_MIN)) return INT32_MIN;  // NaN too
-        if (!(v < INT32_MAX)) return INT32_MAX;
-        return static_cast<std::int32_t>(v);
-    };
-    return {pixel(g.X - across, -2), pixel(g.X + across, 3), pixel(g.Y - reach, -2),
-            pixel(g.Y + reach, 3)};
+    const long double bounds[] = {(g.X - across) * g.rate - 2, (g.X + across) * g.rate + 3,
+                                  (g.Y - reach) * g.rate - 2, (g.Y + reach) * g.rate + 3};
+    for (long double v : bounds)
+        if (!(v > INT32_MIN && v < INT32_MAX)) return EVERYWHERE;  // NaN too
+    auto pixel = [](long double v) { return static_cast<std::int32_t>(v); };
+    return {pixel(bounds[0]), pixel(bounds[1]), pixel(bounds[2]), pixel(bounds[3])};
 }
 
 long double ring_samples(const Ring& g) {

@@ -125,9 +125,8 @@ bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
     return true;
 }
 
-// How far below the band's lowest pixel (Lowest) or above its highest a
-// line's own lowest (highest) can lie, as a position that grows away from
-// that edge.
+// The least w a line can reach in a column (Lowest), or the greatest
+// negated: the smaller, the nearer the line lies to that edge of the band.
 template <bool Lowest>
 long double inward(const Track& t, Where c) {
     return Lowest ? t.at[c] - t.half_spread() : -(t.at[c] + t.half_spread());
