@@ -57,8 +57,8 @@ bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b);
 void plotted_samples(const Line& ln, const SampleSequence& seq, std::int64_t& lo,
                      std::int64_t& hi);
 
-// Narrows [lo, hi] to the samples whose pixel falls in the area's columns
-// (`x_axis`) or rows; false when none does.
+// Narrows [lo, hi] to the samples whose pixel falls in the columns (`x_axis`)
+// or rows first .. end - 1; false when none does.
 bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int32_t first,
                std::int32_t end, std::int64_t& lo, std::int64_t& hi);
 
