@@ -46,22 +46,13 @@ struct Band {
     std::int64_t first, last;
 };
 
-// Narrows [first, last] to the columns in which the line plots every sample
-// that falls in them and has samples on both sides beyond them.
-void cross_whole(const Track& t, bool ux, const SampleSequence& seq, std::int64_t& first,
-                 std::int64_t& last) {
-    // Sample 0 has none before it: its column does not count.
-    std::int64_t before = trunc_i32(value_u(*t.ln, ux, sample_position(seq, t.lo > 0 ? t.lo - 1 : 0)));
-    std::int64_t after = trunc_i32(value_u(*t.ln, ux, sample_position(seq, t.hi + 1)));
-    bool rising = (ux ? t.ln->incx : t.ln->incy) > 0;
-    first = std::max(first, (rising ? before : after) + 1);
-    last = std::min(last, (rising ? after : before) - 1);
-}
 
 // Lines of one length plot the same samples, and a band's lines have one or
-// two lengths: the samples of the last two lengths are kept.
+// two lengths: the samples of the last two lengths are kept, with the
+// positions just outside them.
 struct PlottedSamples {
     std::int64_t L = -1, lo = 0, hi = -1;
+    float before = 0, after = 0;  // K of samples lo - 1 (0 for none) and hi + 1
 };
 using RecentLengths = PlottedSamples[2];
 
@@ -70,9 +61,26 @@ const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
     for (const PlottedSamples& p : recent)
         if (p.L == ln.L) return p;
     recent[1] = recent[0];
-    recent[0].L = ln.L;
-    plotted_samples(ln, seq, recent[0].lo, recent[0].hi);
-    return recent[0];
+    PlottedSamples& p = recent[0];
+    p.L = ln.L;
+    plotted_samples(ln, seq, p.lo, p.hi);
+    if (p.lo <= p.hi) {
+        p.before = sample_position(seq, p.lo > 0 ? p.lo - 1 : 0);
+        p.after = sample_position(seq, p.hi + 1);
+    }
+    return p;
+}
+
+// Narrows [first, last] to the columns in which the line plots every sample
+// that falls in them and has samples on both sides beyond them.
+void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t& first,
+                 std::int64_t& last) {
+    // Sample 0 has none before it: its column does not count.
+    std::int64_t before = trunc_i32(value_u(ln, ux, p.before));
+    std::int64_t after = trunc_i32(value_u(ln, ux, p.after));
+    bool rising = (ux ? ln.incx : ln.incy) > 0;
+    first = std::max(first, (rising ? before : after) + 1);
+    last = std::min(last, (rising ? after : before) - 1);
 }
 
 // Two lines cover pixels that touch or overlap in every column both cross
@@ -103,11 +111,10 @@ bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
     for (const Line* p = begin; p != end; ++p) {
         const SampleSequence& seq = sample_sequence(p->step);
         const PlottedSamples& plotted = plotted_by_length(recent, *p, seq);
-        std::int64_t lo = plotted.lo, hi = plotted.hi;
-        if (lo > hi) return false;
-        Track t{p, static_cast<long double>(p->incx) * p->incy, 0, lo, hi, {}};  // the u increment is +-1
+        if (plotted.lo > plotted.hi) return false;
+        Track t{p, static_cast<long double>(p->incx) * p->incy, 0, plotted.lo, plotted.hi, {}};  // the u increment is +-1
         t.across = value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0);
-        cross_whole(t, ux, seq, b.first, b.last);
+        cross_whole(*p, ux, plotted, b.first, b.last);
         b.tracks.push_back(t);
     }
     if (b.first > b.last) return false;
@@ -187,6 +194,14 @@ Span span_of(Area a, bool ux) {
 
 Area area_of(Span s, bool ux) {
     return ux ? Area{s.u_lo, s.u_hi, s.w_lo, s.w_hi} : Area{s.w_lo, s.w_hi, s.u_lo, s.u_hi};
+}
+
+// Whether any sample of line t can fall in the span: its w lies on the
+// line w = across + slope * u, for u in the span's columns give or take one.
+bool may_meet(const Track& t, Span s) {
+    if (s.u_lo >= s.u_hi) return false;
+    long double w0 = t.across + t.slope * (s.u_lo - 1.0L), w1 = t.across + t.slope * (s.u_hi + 1.0L);
+    return std::max(w0, w1) > s.w_lo - 2 && std::min(w0, w1) < s.w_hi + 1;
 }
 
 // Widens [from, to] to the columns of [first, last] where line t may reach
@@ -300,9 +315,9 @@ void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, const Line* be
     after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, b.last + 1));
     for (const Track& t : b.tracks) {
         const SampleSequence& seq = sample_sequence(t.ln->step);
-        if (before.u_lo < before.u_hi)
+        if (may_meet(t, before))
             samples_clipped<Black>(canvas, DX, area_of(before, ux), *t.ln, seq, t.lo, t.hi);
-        if (after.u_lo < after.u_hi)
+        if (may_meet(t, after))
             samples_clipped<Black>(canvas, DX, area_of(after, ux), *t.ln, seq, t.lo, t.hi);
     }
     fill_band<Black>(canvas, DX, s, b);
