@@ -15,13 +15,13 @@ namespace {
 // A ring's sample, a thin line from the one before, costs about as much as
 // this many samples of a stroke.
 constexpr long double RING_SAMPLE_COST = 30;
-// A batch of strokes goes to the threads once it holds this much work: few
+// A batch of figures goes to the threads once it holds this much work: few
 // batches, since waking a sleeping thread can take milliseconds here.
 constexpr long double BATCH_SAMPLES = 50e6;
 constexpr std::size_t BATCH_JOBS = 4096;
-// A batch lies anywhere on the canvas (and the spokes of a ring of ticks
-// crowd its centre): each thread takes several interleaved stripes.
-constexpr int MANY_STROKES_STRIPES_PER_THREAD = 2;
+// A batch lies anywhere on the canvas, and a figure crossing a stripe is set
+// up again in it: two stripes a thread, taken as they come.
+constexpr int STRIPES_PER_THREAD = 2;
 // A smaller canvas is cleared by one thread.
 constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
 
@@ -73,7 +73,7 @@ void send_batch(DrawState& st) {
     Canvas& c = st.canvas;
     int threads = thread_count(st);
     start_striped(b.drawing.data(), b.drawing.size(), c, threads,
-                  even_stripes(whole_canvas(c.DX, c.DY), threads * MANY_STROKES_STRIPES_PER_THREAD));
+                  even_stripes(whole_canvas(c.DX, c.DY), threads * STRIPES_PER_THREAD));
 }
 
 // Lets a stroke figure wait for others; a full batch goes to the threads,

@@ -39,10 +39,11 @@ struct FigureJob {
     std::vector<double> radii;        // of the ring's passes
 };
 
-// Draws the job, by the plain loops when the state asks for them, spread
-// over threads when it is large enough to pay for them; a job that would
-// cost more than the run allows is refused with a warning naming
-// `command`. Returns false when cylinder samples had to be left out.
+// Draws the job: by the plain loops when the state asks for them, at once on
+// a single thread, else in a batch with the figures around it (see
+// FigureBatch). A job that would cost more than the run allows is refused
+// with a warning naming `command`. Returns false when cylinder samples had
+// to be left out.
 bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command);
 
 // The job's pixels that fall in `area`.
@@ -55,11 +56,12 @@ long double ring_samples(const Ring& g);
 // Whether every pass has a sample at every angle: a cylinder has none where
 // the flat offset exceeds its radius.
 bool ring_complete(const Ring& g, const std::vector<double>& radii);
+// The pixels a ring can touch.
 Area ring_reach(const Ring& g, const std::vector<double>& radii);
 
-// Stroke figures wait in a batch, drawn together once it holds enough work,
-// by the other threads while the drawing is read on; each applies them in
-// record order to its own stripes.
+// Figures wait in a batch, drawn together once it holds enough work, by the
+// other threads while the drawing is read on; each applies them in record
+// order to the stripes it takes.
 struct FigureBatch {
     std::vector<FigureJob> filling;   // the figures read since the last batch went
     long double samples = 0;          // ... and their work
@@ -80,8 +82,8 @@ void flush_figures(DrawState& st);
 std::vector<Area> even_stripes(Area span, int count);
 
 // Runs draw_job_in for the jobs, in order, on `threads` threads (the
-// caller's included), thread i taking stripes i, i + threads, and so on.
-// The stripes share no byte. Returns the AND of their results.
+// caller's included), each stripe on the thread that takes it first. The
+// stripes share no byte. Returns the AND of their results.
 bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                   std::vector<Area> stripes);
 

@@ -1,13 +1,16 @@
 // The threads that draw large figures, each on its own stripes of the
 // canvas.
 //
-// A pixel belongs to one stripe and a stripe to one thread, which applies
-// the jobs' samples that fall in it in record order: the picture is the same
-// whatever the number of threads, and no two threads ever touch the same
-// byte. The pool serves one drawing at a time.
+// A pixel belongs to one stripe and a stripe to one thread, whichever takes
+// it first, which applies the jobs' samples that fall in it in record order:
+// the picture is the same whatever the number of threads, and no two threads
+// ever touch the same byte. Taking stripes as they come keeps the threads
+// busy where the work crowds a few stripes. The pool serves one drawing at a
+// time.
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -31,10 +34,11 @@ struct Pool {
     std::size_t count = 0;
     Canvas* canvas = nullptr;
     int shares = 0;            // how many threads take part
-    bool caller_draws = true;  // the caller takes share 0, the workers the others
-    std::vector<Area> stripes; // share i draws stripes i, i + shares, ...
+    bool caller_draws = true;  // the caller takes part, and one worker fewer
+    std::vector<Area> stripes;
+    std::atomic<std::size_t> next_stripe{0};  // the first not yet taken
     long generation = 0;       // counts jobs, so a worker knows a new one came
-    int waiting = 0;          // workers still drawing the jobs in hand
+    int waiting = 0;           // workers still drawing the jobs in hand
     bool complete = true;
     bool stop = false;
 
@@ -48,11 +52,10 @@ struct Pool {
     }
 };
 
-// Draws share `index` of the jobs in hand.
-bool draw_share(const Pool& pool, int index) {
+// Draws the jobs in hand in stripes not yet taken, until none is left.
+bool draw_stripes(Pool& pool) {
     bool complete = true;
-    for (std::size_t i = static_cast<std::size_t>(index); i < pool.stripes.size();
-         i += static_cast<std::size_t>(pool.shares))
+    for (std::size_t i = pool.next_stripe++; i < pool.stripes.size(); i = pool.next_stripe++)
         for (std::size_t j = 0; j < pool.count; ++j)
             complete = draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]) && complete;
     return complete;
@@ -66,9 +69,9 @@ void work(Pool& pool, int worker) {
         if (pool.stop) return;
         seen = pool.generation;
         int share = pool.caller_draws ? worker : worker - 1;
-        if (share >= pool.shares) continue;
+        if (share >= pool.shares) continue;  // not needed this time
         hold.unlock();
-        bool complete = draw_share(pool, share);
+        bool complete = draw_stripes(pool);
         hold.lock();
         pool.complete = pool.complete && complete;
         if (--pool.waiting == 0) pool.done.notify_all();
@@ -108,6 +111,7 @@ void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
     p.shares = shares;
     p.caller_draws = caller_draws;
     p.stripes = std::move(stripes);
+    p.next_stripe = 0;
     p.complete = true;
     p.waiting = workers;
     ++p.generation;
@@ -140,7 +144,7 @@ void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int thre
 
 bool finish_striped() {
     Pool& p = pool();
-    bool mine = !p.caller_draws || draw_share(p, 0);
+    bool mine = !p.caller_draws || draw_stripes(p);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
     return p.complete && mine;
