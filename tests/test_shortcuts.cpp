@@ -231,10 +231,8 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
         EXPECT_EQ(ring_complete(g, radii), complete) << "ring " << i;
         for (const std::vector<Area>& stripes : cuts) {
             std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
-            bool all = true;
-            for (const Area& a : stripes) all = draw_ring_in(g, radii, striped, a) && all;
+            for (const Area& a : stripes) draw_ring_in(g, radii, striped, a);
             ASSERT_EQ(striped.bytes, plain.bytes) << "ring " << i << (&stripes == &cuts[0] ? " rows" : " columns");
-            EXPECT_EQ(all, complete) << "ring " << i;
         }
     }
 }

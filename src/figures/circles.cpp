@@ -147,7 +147,8 @@ struct AngleChunk {
 // Pixel positions, before truncation, of one angle's sample at one radius,
 // from double-precision cosine and sine: within `err` of the exact ones.
 // `trusted` is false near a cylinder's edge, where the arc sine is steep,
-// and beyond it; `gone` says the sample certainly does not exist.
+// and beyond it: then x is unknown, y still holds. `gone` says the sample
+// certainly does not exist.
 struct Rough {
     double x, y, err_x, err_y;
     bool trusted, gone;
@@ -197,16 +198,17 @@ Edge edge_of(double v, double err, std::int32_t lo, std::int32_t hi) {
     return Edge::unknown;
 }
 
-// The sides of the area both samples lie beyond.
+// The sides of the area both samples lie beyond. Near a cylinder's edge
+// only y is known: it does not go through the arc sine.
 unsigned beyond(const Rough& a, const Rough& b, Area area) {
-    if (!a.trusted || !b.trusted) return 0;
-    Edge ax = edge_of(a.x, a.err_x, area.x_lo, area.x_hi), bx = edge_of(b.x, b.err_x, area.x_lo, area.x_hi);
     Edge ay = edge_of(a.y, a.err_y, area.y_lo, area.y_hi), by = edge_of(b.y, b.err_y, area.y_lo, area.y_hi);
     unsigned sides = 0;
-    if (ax == Edge::below && bx == Edge::below) sides |= LEFT;
-    if (ax == Edge::above && bx == Edge::above) sides |= RIGHT;
     if (ay == Edge::below && by == Edge::below) sides |= BELOW;
     if (ay == Edge::above && by == Edge::above) sides |= ABOVE;
+    if (!a.trusted || !b.trusted) return sides;
+    Edge ax = edge_of(a.x, a.err_x, area.x_lo, area.x_hi), bx = edge_of(b.x, b.err_x, area.x_lo, area.x_hi);
+    if (ax == Edge::below && bx == Edge::below) sides |= LEFT;
+    if (ax == Edge::above && bx == Edge::above) sides |= RIGHT;
     return sides;
 }
 
@@ -291,7 +293,7 @@ std::size_t innermost(const std::vector<double>& radii) {
 // others, and where a cylinder's sample exists at both it exists at every
 // pass between; where the pass nearest the centre has none, no pass has.
 bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest, Area area,
-                AngleWalk& w, AngleChunk& ch, bool& complete) {
+                AngleWalk& w, AngleChunk& ch) {
     ch.count = 0;
     for (; !w.done && ch.count < CHUNK; next_angle(g, w)) ch.a[++ch.count] = w.a;
     if (ch.count == 0) return false;
@@ -333,7 +335,6 @@ bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest,
             ch.sin_a[j] = sinl(rad);
             ch.gone[j] = !ring_sample(g, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
-        if (ch.gone[j]) complete = false;
     }
     return true;
 }
@@ -362,15 +363,14 @@ void carry_over(AngleChunk& ch) {
 // the innermost and outermost passes lie beyond one side of the area at two
 // successive angles, every pass's segment between them does too, and none
 // of them is computed.
-bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area) {
-    bool complete = true;
+void draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area) {
     double nearest = radii[innermost(radii)];
     std::vector<Trace> traces(radii.size());
     std::vector<char> stale(radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
     ch.sides[0] = 0;  // nothing before the first angle
     AngleWalk w = first_angle(g);
-    while (fill_chunk(g, radii, nearest, area, w, ch, complete)) {
+    while (fill_chunk(g, radii, nearest, area, w, ch)) {
         if (nothing_drawn(ch)) {
             // Every pass ends the chunk as its last angle leaves it.
             for (std::size_t p = 0; p < radii.size(); ++p) {
@@ -397,13 +397,11 @@ bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
                              area, false);
                     stale[p] = false;
                 }
-                Sample s = ring_sample(g, ch.cos_a[j], ch.sin_a[j], radii[p]);
-                complete = trace_to(traces[p], s, c, area, false) && complete;
+                trace_to(traces[p], ring_sample(g, ch.cos_a[j], ch.sin_a[j], radii[p]), c, area, false);
             }
         }
         carry_over(ch);
     }
-    return complete;
 }
 
 bool ring_complete(const Ring& g, const std::vector<double>& radii) {

@@ -110,21 +110,22 @@ void clear_canvas(Canvas& c, const DrawState& st) {
     draw_striped(&job, 1, c, threads, std::move(rows));
 }
 
-bool draw_job_in(const FigureJob& job, Canvas& c, Area area) {
+void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
     if (job.clear) {  // whole rows
         std::memset(c.bytes.data() + std::int64_t{area.y_lo} * c.DX, 0xFF,
                     static_cast<std::size_t>(std::int64_t{area.y_hi} - area.y_lo) * c.DX);
-        return true;
+        return;
     }
-    if (job.ring) return (!job.reaches.empty() && !overlap(job.reaches[0], area)) ||
-                         draw_ring_in(job.g, job.radii, c, area);
+    if (job.ring) {
+        if (job.reaches.empty() || overlap(job.reaches[0], area)) draw_ring_in(job.g, job.radii, c, area);
+        return;
+    }
     for (std::size_t i = 0; i < job.strokes.size(); ++i) {
         const StrokeSpec& s = job.strokes[i];
         if (i < job.reaches.size() && !overlap(job.reaches[i], area)) continue;
         stroke_in(c.bytes.data(), c.DX, c.DY, area, job.white, s.x0, s.y0, s.x1, s.y1, s.from,
                   s.to, s.half);
     }
-    return true;
 }
 
 void flush_figures(DrawState& st) {
@@ -143,12 +144,14 @@ bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command) {
         return true;
     }
     if (st.plain_loops) return draw_plain(job, c);
-    int threads = thread_count(st);
-    if (threads == 1) return draw_job_in(job, c, whole_canvas(c.DX, c.DY));
-    // Every figure waits in a batch: what it prints does not depend on its
-    // drawing. A cylinder warns here, in record order, when it has to leave
-    // samples out.
+    // What a figure prints does not depend on its drawing: a cylinder warns
+    // here, in record order, when it has to leave samples out. So every
+    // figure can wait in a batch.
     bool complete = !job.ring || ring_complete(job.g, job.radii);
+    if (thread_count(st) == 1) {
+        draw_job_in(job, c, whole_canvas(c.DX, c.DY));
+        return complete;
+    }
     if (job.ring) job.reaches.push_back(ring_reach(job.g, job.radii));
     for (const StrokeSpec& s : job.strokes)
         job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));

@@ -47,10 +47,10 @@ struct FigureJob {
 bool draw_job(FigureJob job, DrawState& st, Console& con, const char* command);
 
 // The job's pixels that fall in `area`.
-bool draw_job_in(const FigureJob& job, Canvas& c, Area area);
+void draw_job_in(const FigureJob& job, Canvas& c, Area area);
 
 // Rings, from the circle commands.
-bool draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area);
+void draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area);
 bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c);
 long double ring_samples(const Ring& g);
 // Whether every pass has a sample at every angle: a cylinder has none where
@@ -83,8 +83,8 @@ std::vector<Area> even_stripes(Area span, int count);
 
 // Runs draw_job_in for the jobs, in order, on `threads` threads (the
 // caller's included), each stripe on the thread that takes it first. The
-// stripes share no byte. Returns the AND of their results.
-bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+// stripes share no byte.
+void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                   std::vector<Area> stripes);
 
 // The same in two steps, with `threads` threads other than the caller's:
@@ -92,7 +92,7 @@ bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threa
 // The jobs must stay as they are until then.
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                    std::vector<Area> stripes);
-bool finish_striped();
+void finish_striped();
 
 // Threads to use when a run does not say: the CPUs this process may use.
 int usable_cpus();

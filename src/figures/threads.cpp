@@ -39,7 +39,6 @@ struct Pool {
     std::atomic<std::size_t> next_stripe{0};  // the first not yet taken
     long generation = 0;       // counts jobs, so a worker knows a new one came
     int waiting = 0;           // workers still drawing the jobs in hand
-    bool complete = true;
     bool stop = false;
 
     ~Pool() {
@@ -53,12 +52,9 @@ struct Pool {
 };
 
 // Draws the jobs in hand in stripes not yet taken, until none is left.
-bool draw_stripes(Pool& pool) {
-    bool complete = true;
+void draw_stripes(Pool& pool) {
     for (std::size_t i = pool.next_stripe++; i < pool.stripes.size(); i = pool.next_stripe++)
-        for (std::size_t j = 0; j < pool.count; ++j)
-            complete = draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]) && complete;
-    return complete;
+        for (std::size_t j = 0; j < pool.count; ++j) draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]);
 }
 
 void work(Pool& pool, int worker) {
@@ -71,9 +67,8 @@ void work(Pool& pool, int worker) {
         int share = pool.caller_draws ? worker : worker - 1;
         if (share >= pool.shares) continue;  // not needed this time
         hold.unlock();
-        bool complete = draw_stripes(pool);
+        draw_stripes(pool);
         hold.lock();
-        pool.complete = pool.complete && complete;
         if (--pool.waiting == 0) pool.done.notify_all();
     }
 }
@@ -112,7 +107,6 @@ void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
     p.caller_draws = caller_draws;
     p.stripes = std::move(stripes);
     p.next_stripe = 0;
-    p.complete = true;
     p.waiting = workers;
     ++p.generation;
     p.wake.notify_all();
@@ -142,18 +136,17 @@ void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int thre
     launch(jobs, count, c, threads, std::move(stripes), false);
 }
 
-bool finish_striped() {
+void finish_striped() {
     Pool& p = pool();
-    bool mine = !p.caller_draws || draw_stripes(p);
+    if (p.caller_draws) draw_stripes(p);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
-    return p.complete && mine;
 }
 
-bool draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
+void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                   std::vector<Area> stripes) {
     launch(jobs, count, c, threads, std::move(stripes), true);
-    return finish_striped();
+    finish_striped();
 }
 
 }  // namespace plix
