@@ -46,7 +46,7 @@ TEST(Extreme, FinishesWithinSecondsAndRefusesOnlyTheAbsurd) {
     auto r = test::run_text(text, "extreme.txt");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (TIMED) {
-        EXPECT_LT(seconds, 15.0);  // about 5 s on two to fifteen cores; allows a slow machine
+        EXPECT_LT(seconds, 15.0);  // about 1 s on fifteen cores, 3 s on two; allows a slow machine
     }
     EXPECT_EQ(r.st.stage, 2);
     // At each of the three centres: the circles of radius 1e8 mm and of
