@@ -283,21 +283,27 @@ void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
     std::int64_t below_from = INT64_MAX, below_to = INT64_MIN, above_from = INT64_MAX, above_to = INT64_MIN;
     for (const Track* t : lows) add_reaching<true>(*t, s, first, last, below_from, below_to);
     for (const Track* t : highs) add_reaching<false>(*t, s, first, last, above_from, above_to);
-    first = std::max(below_from, above_from);
-    last = std::min(below_to, above_to);
-    if (first > last) return;
-    auto columns = static_cast<std::size_t>(last - first + 1);
-    std::vector<std::int32_t> low(columns, INT32_MAX), high(columns, INT32_MIN);
-    for (const Track* t : lows) extend<true>(b, *t, first, last, low);
-    for (const Track* t : highs) extend<false>(b, *t, first, last, high);
-    for (std::size_t i = 0; i < columns; ++i) {
-        auto u = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
-        std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
-        if (w0 > w1) continue;
-        if (b.ux)
-            set_column<Black>(canvas, DX, u, w0, w1);
-        else
-            set_row<Black>(canvas, DX, u, w0, w1);
+    // A run of columns at a time, so that a band a million pixels long
+    // needs no more memory than a short one.
+    constexpr std::int64_t RUN = 4096;
+    std::vector<std::int32_t> low, high;
+    for (std::int64_t from = std::max(below_from, above_from), to = std::min(below_to, above_to);
+         from <= to; from += RUN) {
+        std::int64_t run_last = std::min(to, from + RUN - 1);
+        auto columns = static_cast<std::size_t>(run_last - from + 1);
+        low.assign(columns, INT32_MAX);
+        high.assign(columns, INT32_MIN);
+        for (const Track* t : lows) extend<true>(b, *t, from, run_last, low);
+        for (const Track* t : highs) extend<false>(b, *t, from, run_last, high);
+        for (std::size_t i = 0; i < columns; ++i) {
+            auto u = static_cast<std::int32_t>(from + static_cast<std::int64_t>(i));
+            std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
+            if (w0 > w1) continue;
+            if (b.ux)
+                set_column<Black>(canvas, DX, u, w0, w1);
+            else
+                set_row<Black>(canvas, DX, u, w0, w1);
+        }
     }
 }
 
