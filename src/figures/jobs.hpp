@@ -88,8 +88,10 @@ void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threa
                   std::vector<Area> stripes);
 
 // The same in two steps, with `threads` threads other than the caller's:
-// they start at once and the caller goes on; finish_striped waits for them.
-// The jobs must stay as they are until then.
+// they start at once and the caller goes on; finish_striped draws the
+// stripes they have not taken yet and waits for them. The jobs must stay as
+// they are until then. Where no thread can be started, the caller draws
+// everything.
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                    std::vector<Area> stripes);
 void finish_striped();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,8 +34,7 @@ struct Pool {
     const FigureJob* jobs = nullptr;
     std::size_t count = 0;
     Canvas* canvas = nullptr;
-    int shares = 0;            // how many threads take part
-    bool caller_draws = true;  // the caller takes part, and one worker fewer
+    int helpers = 0;           // workers 1 .. helpers take part
     std::vector<Area> stripes;
     std::atomic<std::size_t> next_stripe{0};  // the first not yet taken
     long generation = 0;       // counts jobs, so a worker knows a new one came
@@ -64,8 +64,7 @@ void work(Pool& pool, int worker) {
         pool.wake.wait(hold, [&] { return pool.stop || pool.generation != seen; });
         if (pool.stop) return;
         seen = pool.generation;
-        int share = pool.caller_draws ? worker : worker - 1;
-        if (share >= pool.shares) continue;  // not needed this time
+        if (worker > pool.helpers) continue;  // not needed this time
         hold.unlock();
         draw_stripes(pool);
         hold.lock();
@@ -92,22 +91,24 @@ int usable_cpus() {
 
 namespace {
 
-void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
-            std::vector<Area> stripes, bool caller_draws) {
+void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
+            std::vector<Area> stripes) {
     Pool& p = pool();
-    int shares = std::clamp(threads, 2, MOST_THREADS);
-    int workers = caller_draws ? shares - 1 : shares;
+    helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::lock_guard<std::mutex> hold(p.lock);
-    while (static_cast<int>(p.workers.size()) < workers)
-        p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
+    try {
+        while (static_cast<int>(p.workers.size()) < helpers)
+            p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are, and the caller, draw it all.
+    }
     p.jobs = jobs;
     p.count = count;
     p.canvas = &c;
-    p.shares = shares;
-    p.caller_draws = caller_draws;
+    p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
     p.stripes = std::move(stripes);
     p.next_stripe = 0;
-    p.waiting = workers;
+    p.waiting = p.helpers;
     ++p.generation;
     p.wake.notify_all();
 }
@@ -133,19 +134,19 @@ std::vector<Area> even_stripes(Area span, int count) {
 
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                    std::vector<Area> stripes) {
-    launch(jobs, count, c, threads, std::move(stripes), false);
+    launch(jobs, count, c, threads, std::move(stripes));
 }
 
 void finish_striped() {
     Pool& p = pool();
-    if (p.caller_draws) draw_stripes(p);
+    draw_stripes(p);  // whatever the workers have not taken yet
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
 }
 
 void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                   std::vector<Area> stripes) {
-    launch(jobs, count, c, threads, std::move(stripes), true);
+    launch(jobs, count, c, threads - 1, std::move(stripes));
     finish_striped();
 }
 
