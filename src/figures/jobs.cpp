@@ -76,7 +76,7 @@ void send_batch(DrawState& st) {
                   even_stripes(whole_canvas(c.DX, c.DY), threads * STRIPES_PER_THREAD));
 }
 
-// Lets a stroke figure wait for others; a full batch goes to the threads,
+// Lets a figure wait for others; a full batch goes to the threads,
 // once the one before it is done.
 void hold_back(FigureJob job, long double samples, DrawState& st) {
     if (!st.waiting) st.waiting = std::make_shared<FigureBatch>();
