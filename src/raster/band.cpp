@@ -204,9 +204,9 @@ bool may_meet(const Track& t, Span s) {
     return std::max(w0, w1) > s.w_lo - 2 && std::min(w0, w1) < s.w_hi + 1;
 }
 
-// Widens [from, to] to the columns of [first, last] where line t may reach
-// the area's pixels across from below (Lowest: it may reach above their
-// top), or from above.
+// Widens [from, to] to take in the columns of [first, last] where line t's
+// lowest pixel may lie below the area's top (Lowest), or its highest pixel
+// above the area's bottom.
 template <bool Lowest>
 void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
                   std::int64_t& from, std::int64_t& to) {
