@@ -154,19 +154,22 @@ struct Rough {
     bool trusted, gone;
 };
 
+// How far a position from double-precision trig may lie from the exact one,
+// for a reach from the centre and a centre, both in pixels. A double cosine
+// or sine lies within 2^-52 of the extended one; each of the few roundings
+// adds 2^-53 of its result. 2^-46 of the sizes involved covers both many
+// times over.
+double rough_error(double reach, double centre) { return 0x1p-46 * (reach + std::fabs(centre) + 1); }
+
 Rough rough_sample(const Ring& g, double cos_a, double sin_a, double rp) {
-    // A double cosine or sine lies within 2^-52 of the extended one; each of
-    // the few roundings adds 2^-53 of its result. 2^-46 of the sizes involved
-    // covers both many times over.
-    constexpr double SLACK = 0x1p-46;
     Rough r{0, 0, 0, 0, true, false};
     double X = g.X * g.rate, Y = g.Y * g.rate;
     double reach = std::fabs(rp) * g.rate;
     r.y = (sin_a * rp + g.Y) * g.rate;
-    r.err_y = SLACK * (reach + std::fabs(Y) + 1);
+    r.err_y = rough_error(reach, Y);
     if (g.shape == Shape::ellipse) {
         r.x = (cos_a * g.k * rp + g.X) * g.rate;
-        r.err_x = SLACK * (std::fabs(g.k) * reach + std::fabs(X) + 1);
+        r.err_x = rough_error(std::fabs(g.k) * reach, X);
         return r;
     }
     double q = cos_a * rp / g.k;
@@ -178,7 +181,7 @@ Rough rough_sample(const Ring& g, double cos_a, double sin_a, double rp) {
     double d = g.k * std::asin(q);
     r.x = (g.X + d) * g.rate;
     // The arc sine's slope is at most 7.1 where |q| <= 0.99.
-    r.err_x = SLACK * 8 * ((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate + std::fabs(X) + 1);
+    r.err_x = 8 * rough_error((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate, X);
     return r;
 }
 
@@ -237,10 +240,9 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
 // The sides of the area that every pass's sample at every angle a0 .. a1
 // (less than half a turn) lies beyond, and so every segment between them;
 // 0 when that cannot be told cheaply. The bounds come from double-precision
-// trig, widened as rough_sample's are, and are trusted only well inside the
+// trig, widened by rough_error, and are trusted only well inside the
 // 32-bit range, where truncation is monotonic.
 unsigned arc_beyond(const Ring& g, const std::vector<double>& radii, double a0, double a1, Area area) {
-    constexpr double SLACK = 0x1p-46;
     constexpr double WIDER = 1e-9;
     double r0 = radii.front(), r1 = radii.back();
     double reach = std::max(std::fabs(r0), std::fabs(r1)) * g.rate;
@@ -249,14 +251,14 @@ unsigned arc_beyond(const Ring& g, const std::vector<double>& radii, double a0, 
     trig_range<false>(a0, a1, c_lo, c_hi);
     trig_range<true>(a0, a1, s_lo, s_hi);
     product_range(s_lo, s_hi, r0, r1, y_lo, y_hi);
-    double err_y = SLACK * (reach + std::fabs(Y) + 1) + WIDER * reach;
+    double err_y = rough_error(reach, Y) + WIDER * reach;
     y_lo = (y_lo + g.Y) * g.rate;
     y_hi = (y_hi + g.Y) * g.rate;
     if (g.shape == Shape::ellipse) {
         product_range(c_lo * g.k, c_hi * g.k, r0, r1, x_lo, x_hi);
         x_lo = (x_lo + g.X) * g.rate;
         x_hi = (x_hi + g.X) * g.rate;
-        err_x = SLACK * (std::fabs(g.k) * reach + std::fabs(X) + 1) + WIDER * std::fabs(g.k) * reach;
+        err_x = rough_error(std::fabs(g.k) * reach, X) + WIDER * std::fabs(g.k) * reach;
     } else {
         double q_lo, q_hi;
         product_range(c_lo / g.k, c_hi / g.k, r0, r1, q_lo, q_hi);
@@ -265,7 +267,7 @@ unsigned arc_beyond(const Ring& g, const std::vector<double>& radii, double a0, 
         if (!(q_lo >= -0.99 && q_hi <= 0.99)) return 0;  // steep, or beyond the cylinder
         x_lo = (g.X + g.k * std::asin(g.k > 0 ? q_lo : q_hi)) * g.rate;
         x_hi = (g.X + g.k * std::asin(g.k > 0 ? q_hi : q_lo)) * g.rate;
-        err_x = SLACK * 8 * ((std::fabs(g.k) * 2 + std::fabs(r0) + std::fabs(r1)) * g.rate + std::fabs(X) + 1);
+        err_x = 8 * rough_error((std::fabs(g.k) * 2 + std::fabs(r0) + std::fabs(r1)) * g.rate, X);
     }
     const double values[] = {x_lo - err_x, x_hi + err_x, y_lo - err_y, y_hi + err_y};
     for (double v : values)

@@ -89,10 +89,8 @@ int usable_cpus() {
     return cpus;
 }
 
-namespace {
-
-void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
-            std::vector<Area> stripes) {
+void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
+                   std::vector<Area> stripes) {
     Pool& p = pool();
     helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::lock_guard<std::mutex> hold(p.lock);
@@ -113,8 +111,6 @@ void launch(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
     p.wake.notify_all();
 }
 
-}  // namespace
-
 std::vector<Area> even_stripes(Area span, int count) {
     span.x_lo -= span.x_lo % 8;  // columns start on a byte
     std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
@@ -132,11 +128,6 @@ std::vector<Area> even_stripes(Area span, int count) {
     return stripes;
 }
 
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
-                   std::vector<Area> stripes) {
-    launch(jobs, count, c, threads, std::move(stripes));
-}
-
 void finish_striped() {
     Pool& p = pool();
     draw_stripes(p);  // whatever the workers have not taken yet
@@ -146,7 +137,7 @@ void finish_striped() {
 
 void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
                   std::vector<Area> stripes) {
-    launch(jobs, count, c, threads - 1, std::move(stripes));
+    start_striped(jobs, count, c, threads - 1, std::move(stripes));
     finish_striped();
 }
 

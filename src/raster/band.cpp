@@ -22,8 +22,8 @@ constexpr long double ROUNDING_MARGIN = 1e-6L;
 // pixel position along u, whichever axis that is.
 bool u_is_x(const Line& ln) { return std::fabs(ln.incx) == 1; }
 
-long double value_u(const Line& ln, bool ux, float K) { return ux ? sample_x(ln, K) : sample_y(ln, K); }
-long double value_w(const Line& ln, bool ux, float K) { return ux ? sample_y(ln, K) : sample_x(ln, K); }
+long double value_u(const Line& ln, bool ux, float K) { return sample_along(ln, ux, K); }
+long double value_w(const Line& ln, bool ux, float K) { return sample_along(ln, !ux, K); }
 
 // A line seen across the band: w = across + slope * u at every sample.
 struct Track {

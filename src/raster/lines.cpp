@@ -140,9 +140,7 @@ bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int3
                std::int32_t end, std::int64_t& lo, std::int64_t& hi) {
     float start = x_axis ? ln.fx0 : ln.fy0;
     double inc = x_axis ? ln.incx : ln.incy;
-    auto at = [&](std::int64_t n) {
-        return static_cast<long double>(sample_position(seq, n)) * inc + start + SAMPLE_ROUNDING;
-    };
+    auto at = [&](std::int64_t n) { return sample_along(ln, x_axis, sample_position(seq, n)); };
     // Where the line's position crosses a bound, as a sample index.
     auto near = [&](long double bound) {
         return samples_at_most(seq, (bound - start - SAMPLE_ROUNDING) / inc);

@@ -38,6 +38,11 @@ inline long double sample_y(const Line& ln, float K) {
     return static_cast<long double>(K) * ln.incy + ln.fy0 + SAMPLE_ROUNDING;
 }
 
+// The position along x (`x_axis`) or along y.
+inline long double sample_along(const Line& ln, bool x_axis, float K) {
+    return x_axis ? sample_x(ln, K) : sample_y(ln, K);
+}
+
 struct Pixel {
     std::int32_t x, y;
 };
