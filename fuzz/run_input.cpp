@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "driver/reader.hpp"
 #include "driver/run.hpp"
-#include "raster/bmp.hpp"
+#include "writers/bmp.hpp"
 
 namespace plix {
 
@@ -23,9 +24,9 @@ Run run_once(std::string_view text, int threads) {
     std::ostringstream out, err;
     Console con{out, err, "fuzz.txt", 0, {}};
     Run r{new_draw_state(), {}, {}};
-    r.st.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
-    r.st.max_figure_work = FUZZ_MAX_FIGURE_WORK;
-    r.st.threads = threads;
+    r.st.engine.options.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    r.st.engine.options.max_figure_work = FUZZ_MAX_FIGURE_WORK;
+    r.st.engine.options.threads = threads;
     TextInput in;
     in.text = text;
     read_drawing(in, r.st, con);
@@ -48,11 +49,11 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     // Spread over threads, every figure must give the same canvas, and the
     // console the same lines and warnings in the same order.
     Run spread = run_once(text, 3);
-    if (alone.st.canvas.bytes != spread.st.canvas.bytes) differs("canvas");
+    if (alone.st.engine.canvas.bytes != spread.st.engine.canvas.bytes) differs("canvas");
     if (alone.out != spread.out) differs("standard output");
     if (alone.err != spread.err) differs("standard error");
     if (alone.st.stage == 2) {
-        const Canvas& c = alone.st.canvas;
+        const Canvas& c = alone.st.engine.canvas;
         std::vector<std::uint8_t> bitmap = bmp_bytes(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX);
         if (bitmap.size() != BMP_HEADER_SIZE + c.bytes.size()) {
             std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bitmap.size(),

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/reader.hpp"
 #include "driver/run.hpp"
 
 namespace plix::test {
@@ -17,8 +18,8 @@ RunOutput run_text(std::string_view text, const std::string& path, bool plain, i
     RunOutput r;
     r.path = path;
     r.st = new_draw_state();
-    r.st.plain_loops = plain;
-    r.st.threads = threads;
+    r.st.engine.options.plain_loops = plain;
+    r.st.engine.options.threads = threads;
     run_more(r, text);
     return r;
 }
@@ -71,7 +72,7 @@ Pixels black_pixels(const std::uint8_t* canvas, int DX, int DY) {
 }
 
 Pixels black_pixels(const RunOutput& r) {
-    return black_pixels(r.st.canvas.bytes.data(), r.st.canvas.DX, r.st.canvas.DY);
+    return black_pixels(r.st.engine.canvas.bytes.data(), r.st.engine.canvas.DX, r.st.engine.canvas.DY);
 }
 
 Pixels rect(int x0, int x1, int y0, int y1) {

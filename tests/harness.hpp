@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/state.hpp"
+#include "commands/state.hpp"
 
 namespace plix::test {
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "figures/figures.hpp"
+#include "commands/commands.hpp"
+#include "raster/ring.hpp"
 #include "harness.hpp"
 
 namespace plix {
@@ -97,10 +98,10 @@ TEST(Cross, TwoBarsCentredOnThePoint) {
 
 TEST(Cross, WhiteCrossErasesExactlyItsPixels) {
     auto r = run_text(rate10() + point(1, 1.5, 1.5));
-    std::fill(r.st.canvas.bytes.begin(), r.st.canvas.bytes.end(), 0x00);
+    std::fill(r.st.engine.canvas.bytes.begin(), r.st.engine.canvas.bytes.end(), 0x00);
     run_more(r, rec("J", 0, 1, 0, 3, 1, 0, 0, 'W'));
     Pixels whites;
-    const auto& c = r.st.canvas;
+    const auto& c = r.st.engine.canvas;
     for (int y = 0; y < c.DY; ++y)
         for (int x = 0; x < 8 * c.DX; ++x)
             if (!test::is_black(c.bytes.data(), c.DX, x, y)) whites.emplace_back(x, y);

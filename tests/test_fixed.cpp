@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "driver/fixed.hpp"
+#include "console/fixed.hpp"
 
 namespace plix {
 namespace {

@@ -71,7 +71,7 @@ TEST(Limits, RunMayCapTheWorkOfAFigure) {
     test::RunOutput capped;
     capped.path = "d.txt";
     capped.st = new_draw_state();
-    capped.st.max_figure_work = 1e5;
+    capped.st.engine.options.max_figure_work = 1e5;
     test::run_more(capped, text);
     EXPECT_EQ(capped.err, "d.txt:7: warning: LI ignored: more work than this run allows\n");
     EXPECT_EQ(black_pixels(capped), rect(11, 19, 10, 10));  // the thin one is drawn

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "raster/bmp.hpp"
+#include "writers/bmp.hpp"
 #include "raster/canvas.hpp"
+#include "raster/line_thin.hpp"
 
 namespace plix {
 namespace {

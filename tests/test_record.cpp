@@ -7,7 +7,8 @@
 #include <random>
 #include <string>
 
-#include "driver/record.hpp"
+#include "commands/record.hpp"
+#include "driver/dispatch.hpp"
 #include "harness.hpp"
 
 namespace plix {
@@ -128,27 +129,24 @@ TEST(EchoLine, ShowsInfinityFromAnOverflowingField) {
 
 struct CodeCase {
     const char* code;
-    Command command;
+    Handler handler;  // nullptr: no command
 };
 
 const CodeCase CODE_CASES[] = {
-    {"B   ", Command::B},  {"BX  ", Command::B},   {"B9  ", Command::B},
-    {"G   ", Command::G},  {"GZ  ", Command::G},   {"PX  ", Command::PX},
-    {"PR  ", Command::PR}, {"P   ", Command::none}, {"PY  ", Command::none},
-    {"LI  ", Command::LI}, {"LIXY", Command::LI},  {"LX  ", Command::none},
-    {"L   ", Command::none}, {"J   ", Command::J}, {"Jx  ", Command::J},
-    {"CL  ", Command::CL}, {"CZ  ", Command::CZ},  {"C   ", Command::none},
-    {"RA  ", Command::RA}, {"RS  ", Command::RS},  {"RB  ", Command::none},
-    {"F   ", Command::F},  {"FF  ", Command::F},   {"b   ", Command::none},
-    {"li  ", Command::none}, {"Px  ", Command::none}, {" B  ", Command::none},
-    {"XY  ", Command::none},
+    {"B   ", handle_b},  {"BX  ", handle_b},  {"B9  ", handle_b},  {"G   ", handle_g},
+    {"GZ  ", handle_g},  {"PX  ", handle_px}, {"PR  ", handle_pr}, {"P   ", nullptr},
+    {"PY  ", nullptr},   {"LI  ", handle_li}, {"LIXY", handle_li}, {"LX  ", nullptr},
+    {"L   ", nullptr},   {"J   ", handle_j},  {"Jx  ", handle_j},  {"CL  ", handle_cl},
+    {"CZ  ", handle_cz}, {"C   ", nullptr},   {"RA  ", handle_ra}, {"RS  ", handle_rs},
+    {"RB  ", nullptr},   {"F   ", handle_f},  {"FF  ", handle_f},  {"b   ", nullptr},
+    {"li  ", nullptr},   {"Px  ", nullptr},   {" B  ", nullptr},   {"XY  ", nullptr},
 };
 
 TEST(CodeTable, OneLetterAndTwoLetterTests) {
     for (const CodeCase& c : CODE_CASES) {
         DrawingRecord d{};
         std::copy(c.code, c.code + 4, d.code);
-        EXPECT_EQ(command_of(d), c.command) << '"' << c.code << '"';
+        EXPECT_EQ(handler_of(d), c.handler) << '"' << c.code << '"';
     }
 }
 

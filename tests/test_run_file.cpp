@@ -9,7 +9,7 @@
 
 #include "driver/run.hpp"
 #include "harness.hpp"
-#include "raster/bmp.hpp"
+#include "writers/bmp.hpp"
 
 namespace plix {
 namespace {

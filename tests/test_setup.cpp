@@ -42,7 +42,7 @@ TEST(Frame, LineAndCanvasSizes) {
         auto r = run_text(frame(c.dpi, c.w, c.h));
         EXPECT_EQ(printed(r.out), c.line);
         EXPECT_EQ(r.st.stage, 2);
-        const Canvas& cv = r.st.canvas;
+        const Canvas& cv = r.st.engine.canvas;
         EXPECT_TRUE(cv.made);
         EXPECT_EQ(cv.bytes.size(), static_cast<std::size_t>(cv.DX) * cv.DY);
         EXPECT_EQ(std::count(cv.bytes.begin(), cv.bytes.end(), 0xFF),
@@ -60,7 +60,7 @@ TEST(Stages, FrameNeedsAResolutionBeforeIt) {
     auto r = run_text(rec("F", 0, 0, 0, 0, 100, 50), "d.txt");
     EXPECT_EQ(printed(r.out), "");
     EXPECT_EQ(r.st.stage, 0);
-    EXPECT_FALSE(r.st.canvas.made);
+    EXPECT_FALSE(r.st.engine.canvas.made);
     EXPECT_EQ(r.err, "d.txt:1: warning: F ignored: no resolution (B) before it\n");
 }
 
@@ -68,7 +68,7 @@ TEST(Stages, SecondFrameWithoutResolutionChangesNothing) {
     auto r = run_text(frame(254, 100, 50) + rec("F", 0, 0, 0, 0, 60, 30), "d.txt");
     EXPECT_EQ(printed(r.out),
               " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n");
-    EXPECT_EQ(r.st.canvas.XPIX, 1056);
+    EXPECT_EQ(r.st.engine.canvas.XPIX, 1056);
     EXPECT_EQ(r.st.stage, 2);
     EXPECT_NE(r.err.find("d.txt:3: warning: F ignored"), std::string::npos) << r.err;
 }
@@ -78,7 +78,7 @@ TEST(Stages, ResolutionAfterFrameKeepsCanvasAndRate) {
     EXPECT_EQ(r.st.stage, 1);
     EXPECT_EQ(r.st.dpi, 300);
     EXPECT_EQ(r.st.rate, 10.0);
-    EXPECT_EQ(r.st.canvas.XPIX, 1056);
+    EXPECT_EQ(r.st.engine.canvas.XPIX, 1056);
 }
 
 TEST(Stages, NewFrameAfterNewResolutionStartsAFreshCanvas) {
@@ -87,8 +87,8 @@ TEST(Stages, NewFrameAfterNewResolutionStartsAFreshCanvas) {
               " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n"
               " ppx=210.000000 ppy=297.000000 rate=11.811024  XPIX=2528 YPIX=3555 DX=316 DY=3555 \n");
     EXPECT_EQ(r.st.stage, 2);
-    EXPECT_EQ(r.st.canvas.DX, 316);
-    EXPECT_EQ(r.st.canvas.bytes.size(), 316u * 3555u);
+    EXPECT_EQ(r.st.engine.canvas.DX, 316);
+    EXPECT_EQ(r.st.engine.canvas.bytes.size(), 316u * 3555u);
 }
 
 // A frame whose canvas cannot exist prints its line and leaves the state as it was.
@@ -98,18 +98,18 @@ TEST(Stages, RefusedFrameChangesNothing) {
               " ppx=100.000000 ppy=50.000000 rate=-10.000000  XPIX=-992 YPIX=-540 DX=-124 "
               "DY=-540 \n");
     EXPECT_EQ(negative.st.stage, 1);
-    EXPECT_FALSE(negative.st.canvas.made);
+    EXPECT_FALSE(negative.st.engine.canvas.made);
     EXPECT_EQ(negative.err, "d.txt:2: warning: F ignored: canvas size is negative\n");
 
     auto huge = run_text(rate10() + frame(9999, 9000, 9000));
     EXPECT_EQ(huge.st.stage, 1);
     EXPECT_EQ(huge.st.rate, 10.0);
-    EXPECT_EQ(huge.st.canvas.XPIX, 1056);
+    EXPECT_EQ(huge.st.engine.canvas.XPIX, 1056);
     EXPECT_NE(huge.err.find("F ignored: canvas has more than 2^31-1 bytes"), std::string::npos);
 
     auto tiny_paper = run_text(frame(254, -100, 50));
     EXPECT_EQ(tiny_paper.st.stage, 1);
-    EXPECT_FALSE(tiny_paper.st.canvas.made);
+    EXPECT_FALSE(tiny_paper.st.engine.canvas.made);
 }
 
 TEST(Points, AbsoluteRelativeAndSelfReferenced) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "figures/figures.hpp"
-#include "figures/jobs.hpp"
+#include "commands/commands.hpp"
+#include "engine/pool.hpp"
+#include "raster/ring.hpp"
 #include "harness.hpp"
 #include "raster/canvas.hpp"
+#include "raster/line_thin.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {
@@ -166,7 +168,7 @@ TEST(Shortcuts, DrawingsEqualThePlainLoops) {
     for (const std::string& figures : FIGURES_ACROSS_THE_EDGES) {
         std::string text = test::rate10() + figures;
         auto fast = run_text(text), plain = run_text(text, "test.txt", true);
-        EXPECT_EQ(fast.st.canvas.bytes, plain.st.canvas.bytes) << figures;
+        EXPECT_EQ(fast.st.engine.canvas.bytes, plain.st.engine.canvas.bytes) << figures;
         EXPECT_EQ(fast.out, plain.out) << figures;
         EXPECT_EQ(fast.err, plain.err) << figures;
     }
@@ -218,20 +220,19 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
     for (int i = 0; i < 25; ++i) {
         bool cz = pick(rng) < 3, arc = pick(rng) < 3;
         double r1 = r(rng), a0 = arc ? angle(rng) : 0, a1 = arc ? a0 + std::abs(angle(rng)) : 360;
-        Ring g{cz ? Shape::cylinder : Shape::ellipse, x(rng), y(rng),
-               cz ? r1 * (1 + pick(rng) / 3.0) : stretches[pick(rng) % 4], a0, a1, ring_step(r1, 10), 10};
-        std::vector<double> radii;
-        for (double rp = r1 - half(rng) / 10.0; rp <= r1 + 0.6; rp = next_pass(rp, 0.1)) radii.push_back(rp);
+        Ring ring{cz ? Shape::cylinder : Shape::ellipse, x(rng), y(rng),
+                  cz ? r1 * (1 + pick(rng) / 3.0) : stretches[pick(rng) % 4], a0, a1, ring_step(r1, 10), 10, {}};
+        for (double rp = r1 - half(rng) / 10.0; rp <= r1 + 0.6; rp = next_pass(rp, 0.1)) ring.radii.push_back(rp);
         Canvas plain;
         plain.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
         plain.DX = DX;
         plain.DY = DY;
         Canvas striped = plain;
-        bool complete = draw_ring_plain(g, radii, plain);
-        EXPECT_EQ(ring_complete(g, radii), complete) << "ring " << i;
+        bool complete = draw_ring_plain(ring, plain);
+        EXPECT_EQ(ring_complete(ring), complete) << "ring " << i;
         for (const std::vector<Area>& stripes : cuts) {
             std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
-            for (const Area& a : stripes) draw_ring_in(g, radii, striped, a);
+            for (const Area& a : stripes) draw_ring_in(ring, striped, a);
             ASSERT_EQ(striped.bytes, plain.bytes) << "ring " << i << (&stripes == &cuts[0] ? " rows" : " columns");
         }
     }
@@ -247,7 +248,7 @@ TEST(Threads, RingPastTheIntegerRangeCrossesTheSheet) {
                        rec("CL", 0, 1, 0, 1, 5);
     auto alone = run_text(text, "test.txt", false, 1);
     ASSERT_FALSE(test::black_pixels(alone).empty());
-    EXPECT_EQ(run_text(text, "test.txt", false, 3).st.canvas.bytes, alone.st.canvas.bytes);
+    EXPECT_EQ(run_text(text, "test.txt", false, 3).st.engine.canvas.bytes, alone.st.engine.canvas.bytes);
 }
 
 TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
@@ -255,7 +256,7 @@ TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
     auto plain = run_text(text, "test.txt", true);
     for (int threads : {1, 2, 3, 5, 16}) {
         auto r = run_text(text, "test.txt", false, threads);
-        EXPECT_EQ(r.st.canvas.bytes, plain.st.canvas.bytes) << threads << " threads";
+        EXPECT_EQ(r.st.engine.canvas.bytes, plain.st.engine.canvas.bytes) << threads << " threads";
         EXPECT_EQ(r.err, plain.err) << threads << " threads";
     }
 }
@@ -286,7 +287,7 @@ TEST(Threads, RandomRingsInBandsEqualThePlainLoops) {
     auto plain = run_text(text, "test.txt", true);
     for (int threads : {3, 7}) {
         auto r2 = run_text(text, "test.txt", false, threads);
-        EXPECT_EQ(r2.st.canvas.bytes, plain.st.canvas.bytes) << threads << " threads";
+        EXPECT_EQ(r2.st.engine.canvas.bytes, plain.st.engine.canvas.bytes) << threads << " threads";
         EXPECT_EQ(r2.err, plain.err) << threads << " threads";
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "raster/samples.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "raster/clip.hpp"
+#include "raster/exact.hpp"
 
 namespace plix {
 
@@ -12,8 +13,13 @@ namespace {
 
 // Fewer lines are drawn one by one: filling would save little.
 constexpr std::size_t FEWEST_FILLED = 4;
-// Successive sample positions lie at most this far apart while K < 2^22.
+// Successive sample positions lie at most this far apart while K < 2^22:
+// a float's spacing there is at most 2^-2, and 0.2 rounds to no more than
+// that. A larger value is always safe (it only fills less).
 constexpr long double LARGEST_STEP = 0.25L;
+// K runs at most one step past L.
+static_assert(BAND_LONGEST_LINE + 1 < (std::int64_t{1} << 22),
+              "a band's positions must stay where LARGEST_STEP bounds the step");
 // Covers the rounding of the positions compared, all far below 2^22.
 constexpr long double ROUNDING_MARGIN = 1e-6L;
 
@@ -252,18 +258,18 @@ void apply(std::uint8_t& byte, std::uint8_t bits) {
 template <bool Black>
 void set_column(std::uint8_t* canvas, std::int32_t DX, std::int32_t x, std::int32_t y0,
                 std::int32_t y1) {
-    std::uint8_t bit = pixel_mask(x);
-    std::uint8_t* p = canvas + std::int64_t{y0} * DX + x / 8;
+    std::uint8_t bit = pixel_bit(x);
+    std::uint8_t* p = canvas + pixel_byte(DX, x, y0);
     for (std::int32_t y = y0; y <= y1; ++y, p += DX) apply<Black>(*p, bit);
 }
 
 template <bool Black>
 void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
              std::int32_t x1) {
-    std::uint8_t* row = canvas + std::int64_t{y} * DX;
-    std::int32_t b0 = x0 / 8, b1 = x1 / 8;
-    auto head = static_cast<std::uint8_t>(0xFFu >> (x0 % 8));
-    auto tail = static_cast<std::uint8_t>(0xFFu << (7 - x1 % 8));
+    std::uint8_t* row = canvas + pixel_byte(DX, 0, y);
+    std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
+    auto head = static_cast<std::uint8_t>((pixel_bit(x0) << 1) - 1);  // x0's bit and those right of it
+    auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
     if (b0 == b1) return apply<Black>(row[b0], head & tail);
     apply<Black>(row[b0], head);
     std::memset(row + b0 + 1, Black ? 0x00 : 0xFF, static_cast<std::size_t>(b1 - b0 - 1));

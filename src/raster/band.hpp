@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "raster/canvas.hpp"
-#include "raster/lines.hpp"
+#include "raster/parallel_line.hpp"
 
 namespace plix {
 
@@ -24,8 +24,16 @@ namespace plix {
 template <bool Black>
 void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, std::vector<Line>& lines);
 
-// Ends and half-widths up to this keep every sample position and K far from
-// the limits the proof relies on.
+// The lines of a band are drawn together up to this half-width: it bounds
+// how many are kept at once (20 a pixel of half-width).
+constexpr std::int32_t BAND_WIDEST_HALF = 100;
+
+// Ends and half-widths whose sum stays within this keep every sample
+// position and K far from the limits the proof relies on.
 constexpr std::int64_t BAND_SAFE_COORDINATE = std::int64_t{1} << 20;
+
+// The longest parallel line such ends give: their coordinates differ by at
+// most twice the bound, and a line's length truncates that difference.
+constexpr std::int64_t BAND_LONGEST_LINE = 2 * BAND_SAFE_COORDINATE;
 
 }  // namespace plix

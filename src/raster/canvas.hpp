@@ -6,8 +6,41 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace plix {
+
+// Leaves new elements unset, as `new T[n]` does: a large canvas is filled
+// by all the threads at once instead of by the allocation.
+template <class T>
+struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <class U>
+    Unfilled(const Unfilled<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using CanvasBytes = std::vector<std::uint8_t, Unfilled<std::uint8_t>>;
+
+struct Canvas {
+    CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made
+    bool made = false;                // a frame has created it
+    std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
+};
 
 // The pixels x_lo <= x < x_hi, y_lo <= y < y_hi of a canvas: the part of it
 // one thread draws. Its x bounds are whole bytes, so that no two areas share
@@ -22,43 +55,28 @@ inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
     return {0, static_cast<std::int32_t>(std::int64_t{8} * DX), 0, DY};
 }
 
-
-// Byte index of pixel (x, y), or -1 when the pixel lies off the canvas.
-inline std::int64_t pixel_index(std::int32_t DX, std::int32_t DY, std::int32_t x,
-                                std::int32_t y) {
-    if (x < 0 || y < 0 || x >= std::int64_t{8} * DX || y >= DY) return -1;
-    return std::int64_t{y} * DX + x / 8;
+// Where pixel (x, y) of the canvas lives: bit 7 - x mod 8 of byte x div 8 of
+// row y. For pixels on the canvas only; a canvas has fewer than 2^31 bytes,
+// so the index fits 32 bits.
+constexpr std::int32_t row_byte(std::int32_t x) { return x >> 3; }
+constexpr std::int32_t pixel_byte(std::int32_t DX, std::int32_t x, std::int32_t y) {
+    return y * DX + row_byte(x);
 }
+constexpr std::uint8_t pixel_bit(std::int32_t x) { return static_cast<std::uint8_t>(0x80u >> (x & 7)); }
 
-inline std::uint8_t pixel_mask(std::int32_t x) {
-    return static_cast<std::uint8_t>(0x80u >> (x % 8));
+inline bool on_canvas(std::int32_t DX, std::int32_t DY, std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && x < std::int64_t{8} * DX && y < DY;
 }
 
 // Inline: the strokes call them for every sample.
 inline void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
                         std::int32_t y) {
-    std::int64_t i = pixel_index(DX, DY, x, y);
-    if (i >= 0) canvas[i] &= static_cast<std::uint8_t>(~pixel_mask(x));
+    if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] &= static_cast<std::uint8_t>(~pixel_bit(x));
 }
 
 inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
                         std::int32_t y) {
-    std::int64_t i = pixel_index(DX, DY, x, y);
-    if (i >= 0) canvas[i] |= pixel_mask(x);
+    if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] |= pixel_bit(x);
 }
-
-// A black line one pixel wide from (x0, y0) to (x1, y1), both ends included,
-// by a fixed-step DDA. Equal ends draw nothing.
-void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-               std::int32_t y0, std::int32_t x1, std::int32_t y1);
-
-// The same line, drawn only where it falls in `area`.
-void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area,
-                  std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
-
-// The same line by the plain loop, every step one after another: the
-// reference the clipped loop is checked against.
-void line_thin_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                     std::int32_t y0, std::int32_t x1, std::int32_t y1);
 
 }  // namespace plix

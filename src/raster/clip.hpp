@@ -73,11 +73,4 @@ bool clip_monotone(std::int64_t& lo, std::int64_t& hi, std::int32_t first, std::
     return lo <= hi;
 }
 
-// An index near a real position, safe to convert whatever its size.
-inline std::int64_t index_near(long double x, std::int64_t lo, std::int64_t hi) {
-    if (!(x > lo)) return lo;  // NaN too
-    if (!(x < hi)) return hi;
-    return static_cast<std::int64_t>(x);
-}
-
 }  // namespace plix

@@ -16,6 +16,9 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 constexpr double PI = 3.141592653589793;
 constexpr double DEG_PER_RAD = 57.29577951308232;  // 180/pi as a double
+// Degrees by which the last sample of an arc, or the last spoke of a ring
+// of ticks, may pass the end angle.
+constexpr double ANGLE_END_SLACK = 0.001;
 
 // Truncation toward zero into a signed 32-bit integer, defined for every
 // input: NaN and values outside the range give INT32_MIN (what the x87
@@ -23,6 +26,14 @@ constexpr double DEG_PER_RAD = 57.29577951308232;  // 180/pi as a double
 inline std::int32_t trunc_i32(long double v) {
     if (v > -2147483649.0L && v < 2147483648.0L) return static_cast<std::int32_t>(v);
     return std::numeric_limits<std::int32_t>::min();
+}
+
+// A real truncated toward zero into [lo, hi], defined for every input (NaN
+// gives lo): the index of a sample or a step near a real position.
+inline std::int64_t index_near(long double x, std::int64_t lo, std::int64_t hi) {
+    if (!(x > lo)) return lo;
+    if (!(x < hi)) return hi;
+    return static_cast<std::int64_t>(x);
 }
 
 // Pixel position of a millimetre value: the product is truncated unrounded.

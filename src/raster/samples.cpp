@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster/clip.hpp"
-#include "raster/stroke.hpp"
+#include "raster/exact.hpp"
 
 namespace plix {
 
 namespace {
+
+constexpr float SAMPLE_STEP = 0.2f;  // 0.20000000298023224: positions drift from exact fifths
+constexpr float SAMPLE_STEP_THIN = 1;
 
 constexpr std::int64_t HEAD = 65536;  // positions kept in a table: K up to 13107 pixels
 
@@ -36,7 +38,7 @@ std::int64_t run_length(const SampleRun& r, float step) {
     std::int64_t j = 0;
     if (rounded_step == r.delta) {
         long double clear = (top - ulp / 2 - step - r.K) / r.delta;
-        if (clear > 0) j = static_cast<std::int64_t>(std::ceil(clear));
+        if (clear > 0) j = index_near(std::ceil(clear), 0, INT64_MAX);
     }
     while (run_continues(r, j, step, top)) ++j;  // the few steps near the top
     return j;
@@ -91,7 +93,7 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
                                [](long double v, const SampleRun& r) { return v < r.K; });
     const SampleRun& r = *(it - 1);
     // x at the fixed point itself falls in the closing run, which does not step.
-    std::int64_t guess = r.delta == 0 ? r.first : r.first + static_cast<std::int64_t>(std::floor((x - r.K) / r.delta));
+    std::int64_t guess = r.delta == 0 ? r.first : r.first + index_near(std::floor((x - r.K) / r.delta), 0, seq.last);
     std::int64_t near_lo = std::max<std::int64_t>(lo, guess - 1);
     std::int64_t near_hi = std::min(hi, guess + 2);
     if (!passes(near_lo)) lo = near_lo;
@@ -104,6 +106,10 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
 }
 
 }  // namespace
+
+float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_STEP_THIN; }
+
+float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
 
 const SampleRun* run_of(const SampleSequence& seq, std::int64_t n) {
     auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), n,

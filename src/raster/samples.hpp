@@ -12,6 +12,13 @@
 
 namespace plix {
 
+// Sample spacing along a parallel line: 0.2 pixel, or 1 for a thin stroke.
+float sample_step(std::int32_t half);
+
+// The next sample's position: the sum is rounded to a float, so positions
+// drift from exact multiples of the step.
+float next_sample(float K, float step);
+
 struct SampleRun {
     std::int64_t first;  // index of the run's first sample
     float K;             // its position

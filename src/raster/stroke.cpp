@@ -8,7 +8,7 @@
 #include "raster/band.hpp"
 #include "raster/canvas.hpp"
 #include "raster/exact.hpp"
-#include "raster/lines.hpp"
+#include "raster/parallel_line.hpp"
 
 namespace plix {
 
@@ -17,8 +17,6 @@ namespace {
 constexpr double VERTICAL_BELOW = 0.00001;  // |ddx| at or below this counts as vertical
 constexpr float HALF = 0.5f;
 constexpr double OFFSET_STEP = 0.1;
-constexpr float SAMPLE_STEP = 0.2f;  // 0.20000000298023224: positions drift from exact fifths
-constexpr float SAMPLE_STEP_THIN = 1;
 
 // Direction in which positive offsets move: 90 degrees counter-clockwise
 // from the segment, except that a segment running in -x offsets upward too.
@@ -69,7 +67,7 @@ template <bool Black>
 bool reach_done(const std::uint8_t* canvas, std::int32_t DX, Area r, std::int64_t length,
                 std::int32_t half) {
     long double samples = (half == 0 ? 1.0L : 100.0L * half) * length;
-    long double bytes = (static_cast<long double>(r.y_hi) - r.y_lo) * ((r.x_hi - 1) / 8 - r.x_lo / 8 + 1);
+    long double bytes = (static_cast<long double>(r.y_hi) - r.y_lo) * (row_byte(r.x_hi - 1) - row_byte(r.x_lo) + 1);
     return bytes <= samples &&
            box_done<Black>(canvas, DX, Pixel{r.x_lo, r.y_lo}, Pixel{r.x_hi - 1, r.y_hi - 1});
 }
@@ -78,9 +76,8 @@ bool reach_done(const std::uint8_t* canvas, std::int32_t DX, Area r, std::int64_
 // its positions well within range.
 bool band_fits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                std::int32_t half) {
-    constexpr std::int32_t WIDEST_TOGETHER = 100;  // bounds the lines kept at once
     std::int64_t far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
-    return half >= 1 && half <= WIDEST_TOGETHER && far + half <= BAND_SAFE_COORDINATE;
+    return half >= 1 && half <= BAND_WIDEST_HALF && far + half <= BAND_SAFE_COORDINATE;
 }
 
 template <bool Black, bool Plain>
@@ -93,7 +90,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     if (!Plain) {
         Area r = reach_within(area, x0, y0, x1, y1, from, to, half);
         if (r.x_lo >= r.x_hi || r.y_lo >= r.y_hi) return;
-        auto length = static_cast<std::int64_t>(std::max(std::fabs(ddx), std::fabs(ddy)));
+        std::int64_t length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
         if (reach_done<Black>(canvas, DX, r, length, half)) return;
     }
     double a = offset_direction(ddx, ddy);
@@ -128,10 +125,6 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
 
 float next_offset(float t) { return static_cast<long double>(t) + OFFSET_STEP; }
 
-float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
-
-float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_STEP_THIN; }
-
 void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                   std::int32_t half) {
@@ -158,9 +151,7 @@ Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_
     long double x_lo, x_hi, y_lo, y_hi;
     if (!reach_between(x0, x1, from, to, half, x_lo, x_hi)) return NO_AREA;
     reach_between(y0, y1, from, to, half, y_lo, y_hi);
-    auto pixel = [](long double v) {
-        return static_cast<std::int32_t>(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
-    };
+    auto pixel = [](long double v) { return trunc_i32(std::clamp<long double>(v, INT32_MIN, INT32_MAX)); };
     return {pixel(x_lo), pixel(x_hi + 1), pixel(y_lo), pixel(y_hi + 1)};
 }
 

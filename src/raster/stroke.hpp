@@ -12,13 +12,9 @@
 
 namespace plix {
 
-// The accumulations whose 32-bit rounding decides which pixels a band
-// covers: the next offset across it, and the next sample along a line.
+// The next parallel line's offset across the band: the sum is rounded to a
+// float, so the offsets are not exact tenths.
 float next_offset(float t);
-float next_sample(float K, float step);
-
-// Sample spacing along a parallel line: 0.2 pixel, or 1 for a thin stroke.
-float sample_step(std::int32_t half);
 
 void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
                   std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,

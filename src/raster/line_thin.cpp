@@ -1,4 +1,4 @@
-#include "raster/canvas.hpp"
+#include "raster/line_thin.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +9,9 @@
 namespace plix {
 
 namespace {
+
+// Added to a step's position before it is truncated to a pixel.
+constexpr double THIN_ROUNDING = 0.5;
 
 // The DDA's increments and step count; false for equal ends.
 struct Dda {
@@ -28,11 +31,11 @@ bool dda_between(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t
 }
 
 long double dda_x(const Dda& d, std::int32_t x0, std::int64_t i) {
-    return static_cast<long double>(i) * d.incx + x0 + 0.5;
+    return static_cast<long double>(i) * d.incx + x0 + THIN_ROUNDING;
 }
 
 long double dda_y(const Dda& d, std::int32_t y0, std::int64_t i) {
-    return static_cast<long double>(i) * d.incy + y0 + 0.5;
+    return static_cast<long double>(i) * d.incy + y0 + THIN_ROUNDING;
 }
 
 bool in_area(Area a, std::int32_t x, std::int32_t y) {
@@ -86,11 +89,11 @@ void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area a
     // positions move monotonically.
     if (inside) return dda_plot(canvas, DX, DY, d, x0, y0, 0, d.n);
     std::int64_t lo = 0, hi = d.n;
-    // The positions hold the 0.5 already.
+    // The positions hold the rounding addend already.
     auto x_at = [&](std::int64_t i) { return dda_x(d, x0, i); };
     auto y_at = [&](std::int64_t i) { return dda_y(d, y0, i); };
-    auto x_near = [&](long double bound) { return index_near((bound - x0 - 0.5) / d.incx, 0, d.n); };
-    auto y_near = [&](long double bound) { return index_near((bound - y0 - 0.5) / d.incy, 0, d.n); };
+    auto x_near = [&](long double bound) { return index_near((bound - x0 - THIN_ROUNDING) / d.incx, 0, d.n); };
+    auto y_near = [&](long double bound) { return index_near((bound - y0 - THIN_ROUNDING) / d.incy, 0, d.n); };
     if (!clip_monotone(lo, hi, area.x_lo, area.x_hi, d.incx >= 0, x_at, x_near)) return;
     if (!clip_monotone(lo, hi, area.y_lo, area.y_hi, d.incy >= 0, y_at, y_near)) return;
     dda_plot(canvas, DX, DY, d, x0, y0, lo, hi);

@@ -1,4 +1,4 @@
-#include "driver/fixed.hpp"
+#include "console/fixed.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "driver/console.hpp"
+#include "console/console.hpp"
 
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
-#include "driver/fixed.hpp"
+#include "console/fixed.hpp"
 
 namespace plix {
 

@@ -1,52 +1,45 @@
-// CL: circle, ellipse or arc. CZ: circle or arc wrapped onto a cylinder.
+// Rings: the passes of a circle, an ellipse or a cylinder-wrapped circle,
+// each an open polygon of thin lines through samples 0.03 mm of arc apart.
 //
-// Both sample the figure every 0.03 mm of arc and join successive samples
-// with thin lines; a figure wider than a pixel is a set of concentric
-// passes a third of a pixel apart. Every pass visits the same angles, so
-// the fast loop takes each angle's cosine and sine once for all passes.
+// Every pass visits the same angles, so the fast loop takes each angle's
+// cosine and sine once for all passes, and judges whole chunks of angles
+// against the area it draws from cheap double-precision bounds.
+#include "raster/ring.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <utility>
-#include <vector>
+#include <iterator>
 
-#include "figures/figures.hpp"
-#include "figures/jobs.hpp"
-#include "raster/canvas.hpp"
 #include "raster/exact.hpp"
+#include "raster/line_thin.hpp"
 
 namespace plix {
 
 namespace {
 
-constexpr double SAMPLE_MM = 0.03;
-constexpr double END_SLACK = 0.001;  // degrees the last sample may pass the end angle by
-constexpr long double THIRD = 1.0L / 3;
-// No real figure takes more samples a pass than a ten-turn arc whose radius
-// is ten times the canvas's longer side.
-constexpr double MOST_TURNS = 10;
-constexpr double MOST_SIDES = 10;
+constexpr double SAMPLE_MM = 0.03;     // of arc between two samples
+constexpr long double THIRD = 1.0L / 3;  // of a pixel between two passes
 
 struct Sample {
     std::int32_t x, y;
     bool defined;  // false where the cylinder has no point for it
 };
 
-Sample ring_sample(const Ring& g, long double cos_a, long double sin_a, double rp) {
-    Sample s{0, trunc_i32((sin_a * rp + g.Y) * g.rate), true};
-    if (g.shape == Shape::ellipse) {
-        s.x = trunc_i32((cos_a * g.k * rp + g.X) * g.rate);
+Sample ring_sample(const Ring& ring, long double cos_a, long double sin_a, double rp) {
+    Sample s{0, mm_to_pixel(sin_a * rp + ring.Y, ring.rate), true};
+    if (ring.shape == Shape::ellipse) {
+        s.x = mm_to_pixel(cos_a * ring.k * rp + ring.X, ring.rate);
         return s;
     }
     double c = cos_a * rp;
-    double q = static_cast<long double>(c) / g.k;
+    double q = static_cast<long double>(c) / ring.k;
     if (!(fabsl(q) <= 1)) {  // the arc sine is undefined here
         s.defined = false;
         return s;
     }
     double asin_q = asinl(q);
-    double d = static_cast<long double>(g.k) * asin_q;
-    s.x = trunc_i32((static_cast<long double>(g.X) + d) * g.rate);
+    double d = static_cast<long double>(ring.k) * asin_q;
+    s.x = mm_to_pixel(static_cast<long double>(ring.X) + d, ring.rate);
     return s;
 }
 
@@ -57,26 +50,14 @@ struct AngleWalk {
     bool done;
 };
 
-AngleWalk first_angle(const Ring& g) {
-    return {g.a0, !(static_cast<long double>(g.a1) + g.da + END_SLACK > g.a0)};
+AngleWalk first_angle(const Ring& ring) {
+    return {ring.a0, !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > ring.a0)};
 }
 
-void next_angle(const Ring& g, AngleWalk& w) {
-    double next = static_cast<long double>(w.a) + g.da;
-    w.done = next == w.a || !(static_cast<long double>(g.a1) + g.da + END_SLACK > next);
+void next_angle(const Ring& ring, AngleWalk& w) {
+    double next = static_cast<long double>(w.a) + ring.da;
+    w.done = next == w.a || !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > next);
     w.a = next;
-}
-
-// The radius of every pass, from r1 - w up to r1 + w.
-std::vector<double> pass_radii(double r1, double w, double p) {
-    std::vector<double> radii;
-    for (double rp = static_cast<long double>(r1) - w; static_cast<long double>(r1) + w >= rp;) {
-        radii.push_back(rp);
-        double next = next_pass(rp, p);
-        if (next == rp) break;
-        rp = next;
-    }
-    return radii;
 }
 
 // The polygon of one pass so far.
@@ -106,15 +87,24 @@ bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
 
 }  // namespace
 
-// Every pass, every angle, one after another. Returns false when a
-// cylinder sample had to be left out.
-bool draw_ring_plain(const Ring& g, const std::vector<double>& radii, Canvas& c) {
+std::vector<double> pass_radii(double r1, double w, double p) {
+    std::vector<double> radii;
+    for (double rp = static_cast<long double>(r1) - w; static_cast<long double>(r1) + w >= rp;) {
+        radii.push_back(rp);
+        double next = next_pass(rp, p);
+        if (next == rp) break;
+        rp = next;
+    }
+    return radii;
+}
+
+bool draw_ring_plain(const Ring& ring, Canvas& c) {
     bool complete = true;
-    for (double rp : radii) {
+    for (double rp : ring.radii) {
         Trace t;
-        for (AngleWalk w = first_angle(g); !w.done; next_angle(g, w)) {
+        for (AngleWalk w = first_angle(ring); !w.done; next_angle(ring, w)) {
             long double rad = radians(w.a);
-            complete = trace_to(t, ring_sample(g, cosl(rad), sinl(rad), rp), c,
+            complete = trace_to(t, ring_sample(ring, cosl(rad), sinl(rad), rp), c,
                                 whole_canvas(c.DX, c.DY), true) &&
                        complete;
         }
@@ -161,27 +151,27 @@ struct Rough {
 // times over.
 double rough_error(double reach, double centre) { return 0x1p-46 * (reach + std::fabs(centre) + 1); }
 
-Rough rough_sample(const Ring& g, double cos_a, double sin_a, double rp) {
+Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp) {
     Rough r{0, 0, 0, 0, true, false};
-    double X = g.X * g.rate, Y = g.Y * g.rate;
-    double reach = std::fabs(rp) * g.rate;
-    r.y = (sin_a * rp + g.Y) * g.rate;
+    double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
+    double reach = std::fabs(rp) * ring.rate;
+    r.y = (sin_a * rp + ring.Y) * ring.rate;
     r.err_y = rough_error(reach, Y);
-    if (g.shape == Shape::ellipse) {
-        r.x = (cos_a * g.k * rp + g.X) * g.rate;
-        r.err_x = rough_error(std::fabs(g.k) * reach, X);
+    if (ring.shape == Shape::ellipse) {
+        r.x = (cos_a * ring.k * rp + ring.X) * ring.rate;
+        r.err_x = rough_error(std::fabs(ring.k) * reach, X);
         return r;
     }
-    double q = cos_a * rp / g.k;
+    double q = cos_a * rp / ring.k;
     if (!(std::fabs(q) <= 0.99)) {  // the arc sine is steep here, or undefined
         r.trusted = false;
         r.gone = std::fabs(q) > 1 + 1e-9;
         return r;
     }
-    double d = g.k * std::asin(q);
-    r.x = (g.X + d) * g.rate;
+    double d = ring.k * std::asin(q);
+    r.x = (ring.X + d) * ring.rate;
     // The arc sine's slope is at most 7.1 where |q| <= 0.99.
-    r.err_x = 8 * rough_error((std::fabs(d) + std::fabs(g.k) + std::fabs(rp)) * g.rate, X);
+    r.err_x = 8 * rough_error((std::fabs(d) + std::fabs(ring.k) + std::fabs(rp)) * ring.rate, X);
     return r;
 }
 
@@ -242,32 +232,32 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
 // 0 when that cannot be told cheaply. The bounds come from double-precision
 // trig, widened by rough_error, and are trusted only well inside the
 // 32-bit range, where truncation is monotonic.
-unsigned arc_beyond(const Ring& g, const std::vector<double>& radii, double a0, double a1, Area area) {
+unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
     constexpr double WIDER = 1e-9;
-    double r0 = radii.front(), r1 = radii.back();
-    double reach = std::max(std::fabs(r0), std::fabs(r1)) * g.rate;
-    double X = g.X * g.rate, Y = g.Y * g.rate;
+    double r0 = ring.radii.front(), r1 = ring.radii.back();
+    double reach = std::max(std::fabs(r0), std::fabs(r1)) * ring.rate;
+    double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
     double c_lo, c_hi, s_lo, s_hi, y_lo, y_hi, x_lo, x_hi, err_x;
     trig_range<false>(a0, a1, c_lo, c_hi);
     trig_range<true>(a0, a1, s_lo, s_hi);
     product_range(s_lo, s_hi, r0, r1, y_lo, y_hi);
     double err_y = rough_error(reach, Y) + WIDER * reach;
-    y_lo = (y_lo + g.Y) * g.rate;
-    y_hi = (y_hi + g.Y) * g.rate;
-    if (g.shape == Shape::ellipse) {
-        product_range(c_lo * g.k, c_hi * g.k, r0, r1, x_lo, x_hi);
-        x_lo = (x_lo + g.X) * g.rate;
-        x_hi = (x_hi + g.X) * g.rate;
-        err_x = rough_error(std::fabs(g.k) * reach, X) + WIDER * std::fabs(g.k) * reach;
+    y_lo = (y_lo + ring.Y) * ring.rate;
+    y_hi = (y_hi + ring.Y) * ring.rate;
+    if (ring.shape == Shape::ellipse) {
+        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, x_lo, x_hi);
+        x_lo = (x_lo + ring.X) * ring.rate;
+        x_hi = (x_hi + ring.X) * ring.rate;
+        err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
     } else {
         double q_lo, q_hi;
-        product_range(c_lo / g.k, c_hi / g.k, r0, r1, q_lo, q_hi);
+        product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
         q_lo -= WIDER;
         q_hi += WIDER;
         if (!(q_lo >= -0.99 && q_hi <= 0.99)) return 0;  // steep, or beyond the cylinder
-        x_lo = (g.X + g.k * std::asin(g.k > 0 ? q_lo : q_hi)) * g.rate;
-        x_hi = (g.X + g.k * std::asin(g.k > 0 ? q_hi : q_lo)) * g.rate;
-        err_x = 8 * rough_error((std::fabs(g.k) * 2 + std::fabs(r0) + std::fabs(r1)) * g.rate, X);
+        x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
+        x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
+        err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
     }
     const double values[] = {x_lo - err_x, x_hi + err_x, y_lo - err_y, y_hi + err_y};
     for (double v : values)
@@ -294,16 +284,15 @@ std::size_t innermost(const std::vector<double>& radii) {
 // with the pass radius, so the innermost and outermost passes bound all the
 // others, and where a cylinder's sample exists at both it exists at every
 // pass between; where the pass nearest the centre has none, no pass has.
-bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest, Area area,
-                AngleWalk& w, AngleChunk& ch) {
+bool fill_chunk(const Ring& ring, double nearest, Area area, AngleWalk& w, AngleChunk& ch) {
     ch.count = 0;
-    for (; !w.done && ch.count < CHUNK; next_angle(g, w)) ch.a[++ch.count] = w.a;
+    for (; !w.done && ch.count < CHUNK; next_angle(ring, w)) ch.a[++ch.count] = w.a;
     if (ch.count == 0) return false;
     // Most chunks of a large ring lie off a thread's stripe: judged whole,
     // from the arc's bounds, they need no angle's trig but the last one's.
     double from = ch.has_before ? ch.a[0] : ch.a[1];
     if (ch.a[ch.count] - from < 180) {
-        if (unsigned sides = arc_beyond(g, radii, from, ch.a[ch.count], area)) {
+        if (unsigned sides = arc_beyond(ring, from, ch.a[ch.count], area)) {
             for (int j = 1; j <= ch.count; ++j) {
                 ch.off[j] = true;
                 ch.gone[j] = false;
@@ -321,10 +310,10 @@ bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest,
     for (int j = 1; j <= ch.count; ++j) {
         double rad = radians(ch.a[j]);
         double cos_a = std::cos(rad), sin_a = std::sin(rad);
-        ch.gone[j] = rough_sample(g, cos_a, sin_a, nearest).gone;
+        ch.gone[j] = rough_sample(ring, cos_a, sin_a, nearest).gone;
         ch.sides[j] = ch.gone[j] ? 0
-                                 : beyond(rough_sample(g, cos_a, sin_a, radii.front()),
-                                          rough_sample(g, cos_a, sin_a, radii.back()), area);
+                                 : beyond(rough_sample(ring, cos_a, sin_a, ring.radii.front()),
+                                          rough_sample(ring, cos_a, sin_a, ring.radii.back()), area);
         ch.off[j] = (ch.sides[j] & ch.sides[j - 1]) != 0;
     }
     // The exact cosine and sine where a segment into or out of the angle may
@@ -335,7 +324,7 @@ bool fill_chunk(const Ring& g, const std::vector<double>& radii, double nearest,
             long double rad = radians(ch.a[j]);
             ch.cos_a[j] = cosl(rad);
             ch.sin_a[j] = sinl(rad);
-            ch.gone[j] = !ring_sample(g, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+            ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
     }
     return true;
@@ -365,24 +354,25 @@ void carry_over(AngleChunk& ch) {
 // the innermost and outermost passes lie beyond one side of the area at two
 // successive angles, every pass's segment between them does too, and none
 // of them is computed.
-void draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Area area) {
-    double nearest = radii[innermost(radii)];
-    std::vector<Trace> traces(radii.size());
-    std::vector<char> stale(radii.size(), false);  // trace must restart at the angle before
+void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
+    if (ring.radii.empty()) return;
+    double nearest = ring.radii[innermost(ring.radii)];
+    std::vector<Trace> traces(ring.radii.size());
+    std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
     ch.sides[0] = 0;  // nothing before the first angle
-    AngleWalk w = first_angle(g);
-    while (fill_chunk(g, radii, nearest, area, w, ch)) {
+    AngleWalk w = first_angle(ring);
+    while (fill_chunk(ring, nearest, area, w, ch)) {
         if (nothing_drawn(ch)) {
             // Every pass ends the chunk as its last angle leaves it.
-            for (std::size_t p = 0; p < radii.size(); ++p) {
+            for (std::size_t p = 0; p < ring.radii.size(); ++p) {
                 if (ch.gone[ch.count]) traces[p].started = false;
                 stale[p] = !ch.gone[ch.count];
             }
             carry_over(ch);
             continue;
         }
-        for (std::size_t p = 0; p < radii.size(); ++p) {
+        for (std::size_t p = 0; p < ring.radii.size(); ++p) {
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
                     traces[p].started = false;  // no segment spans the gap
@@ -395,34 +385,35 @@ void draw_ring_in(const Ring& g, const std::vector<double>& radii, Canvas& c, Ar
                 }
                 if (stale[p]) {
                     traces[p] = Trace{};
-                    trace_to(traces[p], ring_sample(g, ch.cos_a[j - 1], ch.sin_a[j - 1], radii[p]), c,
-                             area, false);
+                    trace_to(traces[p], ring_sample(ring, ch.cos_a[j - 1], ch.sin_a[j - 1], ring.radii[p]),
+                             c, area, false);
                     stale[p] = false;
                 }
-                trace_to(traces[p], ring_sample(g, ch.cos_a[j], ch.sin_a[j], radii[p]), c, area, false);
+                trace_to(traces[p], ring_sample(ring, ch.cos_a[j], ch.sin_a[j], ring.radii[p]), c, area, false);
             }
         }
         carry_over(ch);
     }
 }
 
-bool ring_complete(const Ring& g, const std::vector<double>& radii) {
-    if (g.shape == Shape::ellipse) return true;
+bool ring_complete(const Ring& ring) {
+    if (ring.shape == Shape::ellipse || ring.radii.empty()) return true;
     // The farthest pass has the largest flat offset at every angle: where
     // its sample lies well inside the cylinder, every pass's does. Elsewhere
     // each pass is tried exactly.
+    const std::vector<double>& radii = ring.radii;
     double farthest = std::fabs(radii.front()) > std::fabs(radii.back()) ? radii.front() : radii.back();
-    for (AngleWalk w = first_angle(g); !w.done; next_angle(g, w)) {
+    for (AngleWalk w = first_angle(ring); !w.done; next_angle(ring, w)) {
         double rad = radians(w.a);
-        if (rough_sample(g, std::cos(rad), std::sin(rad), farthest).trusted) continue;
+        if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
         long double cos_a = cosl(rad), sin_a = sinl(rad);
-        for (double rp : radii)
-            if (!ring_sample(g, cos_a, sin_a, rp).defined) return false;
+        for (double rp : ring.radii)
+            if (!ring_sample(ring, cos_a, sin_a, rp).defined) return false;
     }
     return true;
 }
 
-Area ring_reach(const Ring& g, const std::vector<double>& radii) {
+Area ring_reach(const Ring& ring) {
     // No sample lies farther from the centre than the largest pass radius
     // allows: |sin| and |cos| are at most 1, an ellipse stretches x by |k|,
     // and a cylinder's arc is at most pi/2 times its flat offset. Thin lines
@@ -432,58 +423,19 @@ Area ring_reach(const Ring& g, const std::vector<double>& radii) {
     // line to it from a sample in range can cross anything: such a ring may
     // reach every pixel.
     constexpr Area EVERYWHERE = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
-    long double reach = std::max(std::fabs(radii.front()), std::fabs(radii.back()));
-    long double across = g.shape == Shape::ellipse ? reach * fabsl(g.k) : reach * 2;
-    const long double bounds[] = {(g.X - across) * g.rate - 2, (g.X + across) * g.rate + 3,
-                                  (g.Y - reach) * g.rate - 2, (g.Y + reach) * g.rate + 3};
+    if (ring.radii.empty()) return NO_AREA;
+    long double reach = std::max(std::fabs(ring.radii.front()), std::fabs(ring.radii.back()));
+    long double across = ring.shape == Shape::ellipse ? reach * fabsl(ring.k) : reach * 2;
+    const long double bounds[] = {(ring.X - across) * ring.rate - 2, (ring.X + across) * ring.rate + 3,
+                                  (ring.Y - reach) * ring.rate - 2, (ring.Y + reach) * ring.rate + 3};
     for (long double v : bounds)
         if (!(v > INT32_MIN && v < INT32_MAX)) return EVERYWHERE;  // NaN too
-    auto pixel = [](long double v) { return static_cast<std::int32_t>(v); };
-    return {pixel(bounds[0]), pixel(bounds[1]), pixel(bounds[2]), pixel(bounds[3])};
+    return {trunc_i32(bounds[0]), trunc_i32(bounds[1]), trunc_i32(bounds[2]), trunc_i32(bounds[3])};
 }
 
-long double ring_samples(const Ring& g) {
-    return (static_cast<long double>(g.a1) + g.da + END_SLACK - g.a0) / g.da;
+long double ring_samples(const Ring& ring) {
+    return (static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK - ring.a0) / ring.da;
 }
-
-namespace {
-
-// Whether one pass would take more samples than any real figure needs.
-bool too_many_samples(const Ring& g, const Canvas& c) {
-    double longest_mm = std::max(c.XPIX, c.YPIX) / g.rate;
-    long double most = MOST_TURNS * 360 / ring_step(MOST_SIDES * longest_mm, g.rate);
-    return ring_samples(g) > most;
-}
-
-void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawState& st,
-               Console& con) {
-    if (!canvas_ready(st, con, command)) return;
-    const Point* centre = point_at(st, con, rec.i2);
-    if (!centre) return;
-    if (!(rec.r1 > 0 && std::isfinite(rec.r1))) {
-        con_warn(con, std::string(command) + " ignored: the radius must be a positive number");
-        return;
-    }
-    if (st.canvas.bytes.empty()) return;  // a canvas without pixels: nothing to draw
-    bool full = rec.r2 == 0 && rec.r3 == 0;
-    FigureJob job;
-    job.ring = true;
-    Ring& g = job.g;
-    g = Ring{shape, centre->x, centre->y, rec.r4 == 0 ? 1 : rec.r4, full ? 0 : rec.r2,
-             full ? 360 : rec.r3, ring_step(rec.r1, st.rate), st.rate};
-    if (too_many_samples(g, st.canvas)) {
-        con_warn(con, std::string(command) +
-                          " ignored: more samples than a ten-turn arc ten times the canvas's size");
-        return;
-    }
-    double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
-    double p = 1.0L / st.rate;
-    job.radii = pass_radii(rec.r1, w, p);
-    if (!draw_job(std::move(job), st, con, command))
-        con_warn(con, "CZ: parts of the figure lie beyond the cylinder's reach and are left out");
-}
-
-}  // namespace
 
 double ring_step(double r1, double rate) {
     return (static_cast<long double>(SAMPLE_MM) * rate * 360) /
@@ -491,13 +443,5 @@ double ring_step(double r1, double rate) {
 }
 
 double next_pass(double rp, double p) { return rp + p * THIRD; }
-
-void handle_cl(const DrawingRecord& rec, DrawState& st, Console& con) {
-    draw_ring(Shape::ellipse, "CL", rec, st, con);
-}
-
-void handle_cz(const DrawingRecord& rec, DrawState& st, Console& con) {
-    draw_ring(Shape::cylinder, "CZ", rec, st, con);
-}
 
 }  // namespace plix

@@ -1,11 +1,9 @@
 // Set-up commands: resolution, origin, points and frame.
 #include <cmath>
 #include <limits>
-#include <new>
 #include <string>
 
-#include "driver/state.hpp"
-#include "figures/jobs.hpp"
+#include "commands/commands.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
@@ -16,13 +14,11 @@ constexpr double MM_PER_INCH = 25.4;
 constexpr float FRAME_MARGIN_MM = 4;  // added to the paper width and height
 constexpr std::int64_t ROW_ALIGN_PIXELS = 32;
 
-bool in_table(std::int32_t n) { return n >= 0 && n < POINT_COUNT; }
-
 // The point a PX or PR record defines, or nullptr with a warning.
 Point* point_to_define(DrawState& st, Console& con, const char* command, std::int32_t n) {
     if (in_table(n)) return &st.points.p[n];
     con_warn(con, std::string(command) + " ignored: point number " + std::to_string(n) +
-                      " outside 0 to 999");
+                      " outside 0 to " + std::to_string(POINT_COUNT - 1));
     return nullptr;
 }
 
@@ -56,8 +52,8 @@ Frame frame_of(std::int32_t dpi, double r1, double r2) {
     f.rate = static_cast<long double>(dpi) / MM_PER_INCH;
     f.ppx = static_cast<float>(r1);
     f.ppy = static_cast<float>(r2);
-    f.YPIX = trunc_i32((static_cast<long double>(f.ppy) + FRAME_MARGIN_MM) * f.rate);
-    std::int64_t u = trunc_i32((static_cast<long double>(f.ppx) + FRAME_MARGIN_MM) * f.rate);
+    f.YPIX = mm_to_pixel(static_cast<long double>(f.ppy) + FRAME_MARGIN_MM, f.rate);
+    std::int64_t u = mm_to_pixel(static_cast<long double>(f.ppx) + FRAME_MARGIN_MM, f.rate);
     f.XPIX = (u + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
     f.DX = f.XPIX / 8;
     f.DY = f.YPIX;
@@ -74,28 +70,6 @@ const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
 }
 
 }  // namespace
-
-DrawState new_draw_state() {
-    DrawState st;
-    st.points.p[0].defined = true;
-    return st;
-}
-
-const Point* point_at(const DrawState& st, Console& con, std::int32_t n) {
-    if (!in_table(n)) {
-        con_warn(con, "point number " + std::to_string(n) + " outside 0 to 999");
-        return nullptr;
-    }
-    const Point& p = st.points.p[n];
-    if (!p.defined) con_warn(con, "point " + std::to_string(n) + " is not defined; (0, 0) used");
-    return &p;
-}
-
-bool canvas_ready(const DrawState& st, Console& con, const char* command) {
-    if (st.canvas.made) return true;
-    con_warn(con, std::string(command) + " ignored: no canvas yet (B and F must come first)");
-    return false;
-}
 
 void handle_b(const DrawingRecord& rec, DrawState& st, Console&) {
     st.dpi = rec.i1;
@@ -138,25 +112,16 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
               static_cast<double>(f.ppx), static_cast<double>(f.ppy), f.rate,
               static_cast<long long>(f.XPIX), static_cast<long long>(f.YPIX),
               static_cast<long long>(f.DX), static_cast<long long>(f.DY));
-    if (const char* why = frame_refusal(f, st.max_canvas_bytes)) {
+    if (const char* why = frame_refusal(f, st.engine.options.max_canvas_bytes)) {
         con_warn(con, std::string("F ignored: ") + why);
         return;
     }
-    flush_figures(st);  // they belong on the canvas about to be replaced
-    Canvas made;
-    try {
-        made.bytes.resize(static_cast<std::size_t>(f.DX * f.DY));
-    } catch (const std::bad_alloc&) {
+    // The sizes fit 32 bits: frame_refusal has checked them.
+    if (!new_canvas(st.engine, static_cast<std::int32_t>(f.DX), static_cast<std::int32_t>(f.DY),
+                    static_cast<std::int32_t>(f.XPIX), static_cast<std::int32_t>(f.YPIX))) {
         con_warn(con, "F ignored: no memory for the canvas");
         return;
     }
-    made.DX = static_cast<std::int32_t>(f.DX);
-    made.DY = static_cast<std::int32_t>(f.DY);
-    clear_canvas(made, st);
-    made.made = true;
-    made.XPIX = static_cast<std::int32_t>(f.XPIX);
-    made.YPIX = static_cast<std::int32_t>(f.YPIX);
-    st.canvas = std::move(made);  // the old canvas goes only once the new one exists
     st.rate = f.rate;
     st.stage = 2;
 }

@@ -1,4 +1,4 @@
-#include "raster/lines.hpp"
+#include "raster/parallel_line.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "raster/clip.hpp"
-#include "raster/stroke.hpp"
 
 namespace plix {
 
@@ -28,8 +27,8 @@ void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
 void place(Block& b, int i, Pixel p, std::int32_t DX) {
     b.px[i] = p.x;
     b.py[i] = p.y;
-    b.byte[i] = p.y * DX + (p.x >> 3);
-    b.bit[i] = 0x80u >> (p.x & 7);
+    b.byte[i] = pixel_byte(DX, p.x, p.y);
+    b.bit[i] = pixel_bit(p.x);
 }
 
 // Sets the block's pixels, one read-modify-write per run of samples that
@@ -96,7 +95,7 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
 template <bool Black>
 bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
     constexpr std::uint64_t done = Black ? 0 : ~std::uint64_t{0};
-    std::int64_t x0 = std::min(a.x, b.x) / 8, x1 = std::max(a.x, b.x) / 8;
+    std::int64_t x0 = row_byte(std::min(a.x, b.x)), x1 = row_byte(std::max(a.x, b.x));
     std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     for (std::int64_t y = y0; y <= y1; ++y) {
         const std::uint8_t* row = canvas + y * DX;
@@ -201,8 +200,8 @@ __attribute__((target_clones("avx2", "default"))) void block_pixels(
         std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
         b.px[i] = tx;
         b.py[i] = ty;
-        b.byte[i] = ty * DX + (tx >> 3);
-        b.bit[i] = 0x80u >> (tx & 7);
+        b.byte[i] = pixel_byte(DX, tx, ty);
+        b.bit[i] = pixel_bit(tx);
         b.risky[i] = r;
         any |= r;
     }

@@ -6,20 +6,18 @@
 #include <string>
 #include <utility>
 
-#include "figures/figures.hpp"
-#include "figures/jobs.hpp"
+#include "commands/commands.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
 
 namespace {
 
-constexpr double END_SLACK = 0.001;     // degrees the last spoke may pass a_last by
 constexpr long double HUNDREDTH = 0.01L;
 constexpr double RS_CODE_LIMIT = 2147483648.0;  // the integer part must fit 32 bits
 // Twice the most a spoke count can ask for: only steps far below 0.001
 // degrees let more spokes through the end test.
-constexpr long double MOST_SPOKES = 2 * 999;
+constexpr std::int64_t MOST_SPOKES = 2 * 999;
 
 struct Spokes {
     double from, to;  // inked part, fractions of the spoke from the centre
@@ -31,7 +29,7 @@ struct Spokes {
 // How many spokes the end test lets through, before any is drawn.
 long double spoke_count(const DrawingRecord& rec, const Spokes& s) {
     if (s.counted) return rec.i3;
-    return (s.a_last + static_cast<long double>(END_SLACK) - rec.r2) / s.da + 1;
+    return (s.a_last + static_cast<long double>(ANGLE_END_SLACK) - rec.r2) / s.da + 1;
 }
 
 void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Console& con,
@@ -39,7 +37,8 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
     const Point* centre = point_at(st, con, rec.i2);
     if (!centre) return;
     if (spoke_count(rec, s) > MOST_SPOKES) {
-        con_warn(con, std::string(command) + " ignored: its step lets more than 1998 spokes through");
+        con_warn(con, std::string(command) + " ignored: its step lets more than " +
+                          std::to_string(MOST_SPOKES) + " spokes through");
         return;
     }
     double rate = st.rate;
@@ -48,10 +47,10 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
     FigureJob job;
     std::int64_t drawn = 0;
     std::int32_t ex_before = cx, ey_before = cy;
-    for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(END_SLACK) > a;) {
+    for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(ANGLE_END_SLACK) > a;) {
         long double rad = radians(a);
-        std::int32_t ex = trunc_i32((cosl(rad) * rec.r1 + centre->x) * rate);
-        std::int32_t ey = trunc_i32((sinl(rad) * rec.r1 + centre->y) * rate);
+        std::int32_t ex = mm_to_pixel(cosl(rad) * rec.r1 + centre->x, rate);
+        std::int32_t ey = mm_to_pixel(sinl(rad) * rec.r1 + centre->y, rate);
         // A spoke within the centre pixel has no direction; one that ends on
         // the pixel of the spoke before it is that spoke again.
         if ((ex != cx || ey != cy) && (ex != ex_before || ey != ey_before))
@@ -63,11 +62,12 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
         a = next;
     }
-    draw_job(std::move(job), st, con, command);
+    draw_or_warn(st, con, command, std::move(job));
 }
 
-// False, after the error line, when the spoke count is not positive.
-bool spoke_count_ok(const DrawingRecord& rec, DrawState& st, Console& con, const char* command) {
+// Whether the record can draw spokes: there is a canvas (else a warning),
+// and the spoke count is positive (else the error line).
+bool ready_for_spokes(const DrawingRecord& rec, DrawState& st, Console& con, const char* command) {
     if (!canvas_ready(st, con, command)) return false;
     if (rec.i3 >= 1) return true;
     con_print(con, "      err data !!!!  \n");
@@ -77,7 +77,7 @@ bool spoke_count_ok(const DrawingRecord& rec, DrawState& st, Console& con, const
 }  // namespace
 
 void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con) {
-    if (!spoke_count_ok(rec, st, con, "RA")) return;
+    if (!ready_for_spokes(rec, st, con, "RA")) return;
     Spokes s;
     bool whole = rec.r3 == 0 && rec.r4 == 0;
     s.from = whole ? 0 : rec.r3;
@@ -89,7 +89,7 @@ void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con) {
 }
 
 void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
-    if (!spoke_count_ok(rec, st, con, "RS")) return;
+    if (!ready_for_spokes(rec, st, con, "RS")) return;
     if (!(fabsl(rec.r4) < RS_CODE_LIMIT)) {
         con_warn(con, "RS ignored: the inked part r4 is too large to decode");
         return;
@@ -107,7 +107,7 @@ void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
     s.a_last = static_cast<long double>(rec.i3 - 1) * rec.r3 + rec.r2;
     // A zero step, or a negative one whose first spoke passes the end test,
     // would never reach the end angle.
-    s.counted = rec.r3 == 0 || (rec.r3 < 0 && s.a_last + static_cast<long double>(END_SLACK) > rec.r2);
+    s.counted = rec.r3 == 0 || (rec.r3 < 0 && s.a_last + static_cast<long double>(ANGLE_END_SLACK) > rec.r2);
     draw_spokes(rec, s, st, con, "RS");
 }
 

@@ -40,19 +40,14 @@ struct DrawingRecord {
     char col;
 };
 
-enum class Command { none, B, G, PX, PR, LI, J, CL, CZ, RA, RS, F };
-
 // Field decoders: `text` starts at the field, `width` is its width (at most
-// MOST_FIELD_WIDTH is read). A NUL
-// ends the field's text early; whatever does not continue the number is
-// ignored, and a field without digits reads as 0.
+// MOST_FIELD_WIDTH is read). A NUL ends the field's text early; whatever
+// does not continue the number is ignored, and a field without digits reads
+// as 0.
 std::int32_t field_int(std::string_view text, int width);
 double field_real(std::string_view text, int width);
 
 // `line` holds at least RECORD_MIN_LENGTH characters.
 DrawingRecord decode_record(std::string_view line);
-
-// The command a record's code selects, or Command::none.
-Command command_of(const DrawingRecord& rec);
 
 }  // namespace plix

@@ -1,8 +1,7 @@
 // LI: a thick line between two points. J: a cross of two bars on a point.
 #include <utility>
 
-#include "figures/figures.hpp"
-#include "figures/jobs.hpp"
+#include "commands/commands.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
@@ -24,7 +23,7 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     con_text(con, " \n");
     FigureJob job;
     job.strokes = {{x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4)}};
-    draw_job(std::move(job), st, con, "LI");
+    draw_or_warn(st, con, "LI", std::move(job));
 }
 
 void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
@@ -36,12 +35,12 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
     // Each end on its own: the two halves of a bar may differ by a pixel.
     std::int32_t x = mm_to_pixel(p->x, st.rate), y = mm_to_pixel(p->y, st.rate);
     FigureJob job;
-    job.white = rec.col == 'W';
+    job.kind = rec.col == 'W' ? JobKind::white_strokes : JobKind::black_strokes;
     job.strokes = {
         {mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half},
         {x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half},
     };
-    draw_job(std::move(job), st, con, "J");
+    draw_or_warn(st, con, "J", std::move(job));
 }
 
 }  // namespace plix

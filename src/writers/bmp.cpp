@@ -1,4 +1,4 @@
-#include "raster/bmp.hpp"
+#include "writers/bmp.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "driver/record.hpp"
+#include "commands/record.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,27 +61,13 @@ double digits_value(Digits& d) {
     return std::strtod(d.text, nullptr);  // correctly rounded; overflow gives inf
 }
 
-struct CodeTest {
-    char first;
-    char second;  // '\0': any second character
-    Command command;
-};
-
-// Tested in this order; letters compare exactly, so lower case never matches.
-constexpr CodeTest CODE_TABLE[] = {
-    {'B', '\0', Command::B},  {'G', '\0', Command::G},  {'P', 'X', Command::PX},
-    {'P', 'R', Command::PR},  {'L', 'I', Command::LI},  {'J', '\0', Command::J},
-    {'C', 'L', Command::CL},  {'C', 'Z', Command::CZ},  {'R', 'A', Command::RA},
-    {'R', 'S', Command::RS},  {'F', '\0', Command::F},
-};
-
 }  // namespace
 
 std::int32_t field_int(std::string_view text, int width) {
-    text = field_text(text, width);
+    text = field_text(text, std::min(width, MOST_FIELD_WIDTH));
     std::size_t at = 0;
     bool negative = take_sign(text, at);
-    std::int64_t value = 0;  // a field has at most four digits
+    std::int64_t value = 0;  // at most nine digits: far within 32 bits
     while (at < text.size() && is_digit(text[at])) value = value * 10 + (text[at++] - '0');
     return static_cast<std::int32_t>(negative ? -value : value);
 }
@@ -127,13 +113,6 @@ DrawingRecord decode_record(std::string_view line) {
     rec.r4 = field_real(from(FIELD_R4), FIELD_R4.width);
     rec.col = line[FIELD_COL.offset];
     return rec;
-}
-
-Command command_of(const DrawingRecord& rec) {
-    for (const CodeTest& t : CODE_TABLE)
-        if (rec.code[0] == t.first && (t.second == '\0' || rec.code[1] == t.second))
-            return t.command;
-    return Command::none;
 }
 
 }  // namespace plix

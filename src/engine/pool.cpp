@@ -1,12 +1,11 @@
-// The threads that draw large figures, each on its own stripes of the
-// canvas.
-//
 // A pixel belongs to one stripe and a stripe to one thread, whichever takes
 // it first, which applies the jobs' samples that fall in it in record order:
 // the picture is the same whatever the number of threads, and no two threads
 // ever touch the same byte. Taking stripes as they come keeps the threads
 // busy where the work crowds a few stripes. The pool serves one drawing at a
 // time.
+#include "engine/pool.hpp"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -16,8 +15,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include "figures/jobs.hpp"
 
 namespace plix {
 

@@ -1,0 +1,32 @@
+// The command handlers: one per command code, each taking the record being
+// run and the drawing's state.
+#pragma once
+
+#include "commands/record.hpp"
+#include "commands/state.hpp"
+#include "console/console.hpp"
+
+namespace plix {
+
+using Handler = void (*)(const DrawingRecord& rec, DrawState& st, Console& con);
+
+// Set-up: resolution, origin, points, frame (setup.cpp).
+void handle_b(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_g(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_px(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_f(const DrawingRecord& rec, DrawState& st, Console& con);
+
+// Lines and crosses (lines_and_crosses.cpp).
+void handle_li(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_j(const DrawingRecord& rec, DrawState& st, Console& con);
+
+// Circles, ellipses and arcs, flat or on a cylinder (circles.cpp).
+void handle_cl(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_cz(const DrawingRecord& rec, DrawState& st, Console& con);
+
+// Rings of radial ticks (ticks.cpp).
+void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con);
+
+}  // namespace plix

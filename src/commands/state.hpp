@@ -1,0 +1,49 @@
+// The state of one drawing: set-up stage, resolution, scale, points, and
+// the engine that holds the canvas.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.hpp"
+#include "engine/engine.hpp"
+
+namespace plix {
+
+constexpr int POINT_COUNT = 1000;
+
+struct Point {
+    double x = 0;  // millimetres
+    double y = 0;
+    bool defined = false;
+};
+
+struct PointTable {
+    Point p[POINT_COUNT];
+};
+
+struct DrawState {
+    std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
+    std::int32_t dpi = 0;
+    double rate = 0;         // pixels per millimetre
+    PointTable points;
+    Engine engine;           // the canvas, and the figures waiting to be drawn on it
+};
+
+// A fresh state: stage 0, point 0 defined at the origin.
+DrawState new_draw_state();
+
+// Whether n numbers a point of the table.
+bool in_table(std::int32_t n);
+
+// The point a record names, or nullptr (with a warning) when the number lies
+// outside the table. A point never defined reads as (0, 0), with a warning.
+const Point* point_at(const DrawState& st, Console& con, std::int32_t n);
+
+// Whether a figure command has a canvas to draw on; warns when it has not.
+bool canvas_ready(const DrawState& st, Console& con, const char* command);
+
+// Hands a figure to the engine; warns when it is refused or, for a
+// cylinder, when samples beyond its radius are left out.
+void draw_or_warn(DrawState& st, Console& con, const char* command, FigureJob job);
+
+}  // namespace plix

@@ -1,0 +1,98 @@
+#include "driver/reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "driver/dispatch.hpp"
+
+namespace plix {
+
+namespace {
+
+constexpr char CTRL_Z = 26;       // ends the input, as text mode has always done
+constexpr std::size_t KEPT = 78;  // nothing from this position on is ever decoded
+
+std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
+    if (!in.file) {
+        std::size_t n = std::min(cap, in.text.size() - in.pos);
+        if (n > 0) std::memcpy(block, in.text.data() + in.pos, n);  // an empty text may have no data
+        in.pos += n;
+        return n;
+    }
+    std::size_t n = std::fread(block, 1, cap, in.file);
+    if (n < cap && std::ferror(in.file)) in.error = errno ? errno : EIO;
+    return n;
+}
+
+// A line read so far: its first KEPT characters, and its length.
+struct LineSoFar {
+    char text[KEPT];
+    std::size_t kept = 0, length = 0;
+};
+
+// Adds characters that hold no carriage return and no Ctrl-Z.
+void add_plain(LineSoFar& line, const char* chars, std::size_t n) {
+    std::size_t take = std::min(n, KEPT - line.kept);
+    std::memcpy(line.text + line.kept, chars, take);
+    line.kept += take;
+    line.length += n;
+}
+
+// Adds characters one by one, leaving out carriage returns; false at a
+// Ctrl-Z, which ends the input.
+bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chars[i] == '\r') continue;
+        if (chars[i] == CTRL_Z) return false;
+        add_plain(line, chars + i, 1);
+    }
+    return true;
+}
+
+// Runs a complete line when it is a record. Returns false at a stop line.
+bool take_line(const LineSoFar& line, DrawState& st, Console& con) {
+    if (line.text[0] == '.') return false;
+    if (line.length > RECORD_MIN_LENGTH) run_record(std::string_view(line.text, line.kept), st, con);
+    return true;
+}
+
+// Reads lines until the input, a Ctrl-Z or a stop line ends them. Returns
+// false when a read failed before that.
+bool read_lines(TextInput& in, DrawState& st, Console& con) {
+    char block[1 << 16];
+    LineSoFar line;
+    long line_no = 1;
+    for (;;) {
+        std::size_t n = input_read(in, block, sizeof block);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n;) {
+            // Up to the next newline, in one piece unless it holds a carriage
+            // return or a Ctrl-Z.
+            const char* start = block + i;
+            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', n - i));
+            std::size_t size = newline ? static_cast<std::size_t>(newline - start) + 1 : n - i;
+            i += size;
+            if (!std::memchr(start, '\r', size) && !std::memchr(start, CTRL_Z, size))
+                add_plain(line, start, size);
+            else if (!add_each(line, start, size))
+                return true;
+            if (!newline) continue;
+            con.line = line_no++;
+            if (!take_line(line, st, con)) return true;
+            line = LineSoFar{};
+        }
+    }
+    if (in.error) con.line = line_no;
+    return in.error == 0;
+}
+
+}  // namespace
+
+bool read_drawing(TextInput& in, DrawState& st, Console& con) {
+    bool whole = read_lines(in, st, con);
+    flush_figures(st.engine);  // the canvas is complete once the figures still waiting are drawn
+    return whole;
+}
+
+}  // namespace plix

@@ -1,0 +1,33 @@
+// The drawing file's reader: characters into lines, lines into records.
+//
+// Carriage returns are removed wherever they stand and a Ctrl-Z ends the
+// input, as text mode has always done; a line that begins with a full stop
+// ends the drawing; a line of at least RECORD_MIN_LENGTH characters before
+// its newline is a record, every shorter line is skipped, and a last line
+// without a newline is dropped.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+#include "commands/state.hpp"
+#include "console/console.hpp"
+
+namespace plix {
+
+// Where the drawing's characters come from: an open file, or a text held in
+// memory (tests, the fuzzer).
+struct TextInput {
+    std::FILE* file = nullptr;
+    std::string_view text;
+    std::size_t pos = 0;
+    int error = 0;  // errno of a failed read
+};
+
+// Reads the drawing to its end, its first Ctrl-Z or its first stop line,
+// running every record line against `st`, then draws the figures still
+// waiting. Returns false when a read failed; the input then ends where the
+// failure happened.
+bool read_drawing(TextInput& in, DrawState& st, Console& con);
+
+}  // namespace plix

@@ -1,0 +1,70 @@
+// The drawing engine: it owns the canvas and draws the figures the commands
+// hand it, in record order, in batches spread over the threads while the
+// drawing is read on.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/job.hpp"
+#include "raster/canvas.hpp"
+
+namespace plix {
+
+// The reference build draws with the plain loops, sample after sample, to
+// check that the shortcuts change no pixel.
+#ifdef PLIX_PLAIN_LOOPS
+constexpr bool PLAIN_LOOPS = true;
+#else
+constexpr bool PLAIN_LOOPS = false;
+#endif
+
+// How a run draws, not what: the same drawing gives the same pixels under
+// any of them, but for what the limits refuse.
+struct EngineOptions {
+    bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
+    int threads = 0;                            // 0: every usable CPU
+    long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
+    std::int64_t max_canvas_bytes = INT32_MAX;  // a larger canvas is refused
+};
+
+// Figures wait in a batch, drawn together once it holds enough work, by the
+// other threads while the drawing is read on; each applies them in record
+// order to the stripes it takes.
+struct FigureBatch {
+    std::vector<FigureJob> filling;   // the figures read since the last batch went
+    long double samples = 0;          // ... and their work
+    std::vector<FigureJob> drawing;   // the batch the threads are drawing
+    bool in_flight = false;
+};
+
+struct Engine {
+    EngineOptions options;
+    Canvas canvas;
+    FigureBatch batch;
+};
+
+enum class Drawn {
+    whole,
+    with_gaps,  // a cylinder left out the samples beyond its radius
+    refused,    // more work than the run allows: nothing is drawn
+};
+
+// Draws the figure: by the plain loops when the options ask for them, at
+// once on a single thread, else in a batch with the figures around it.
+// What it returns does not depend on the drawing, so it is known at once.
+Drawn draw_figure(Engine& e, FigureJob job);
+
+// Draws the figures still waiting. The canvas is complete only after it.
+void flush_figures(Engine& e);
+
+// Replaces the canvas, once the figures waiting are drawn on it, with a new
+// white one of DX x DY bytes. False, with the old canvas kept, when there is
+// no memory for it.
+bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX);
+
+// The threads the engine draws with.
+int thread_count(const Engine& e);
+
+}  // namespace plix

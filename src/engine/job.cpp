@@ -1,0 +1,86 @@
+#include "engine/job.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "raster/stroke.hpp"
+
+namespace plix {
+
+namespace {
+
+// Samples a stroke takes at most, counting only what can lie on the canvas.
+long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
+    long double length =
+        std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0));
+    length = std::min<long double>(length, std::int64_t{8} * c.DX + c.DY);
+    long double lines = s.half == 0 ? 1 : 20.0L * s.half;
+    return lines * length * (s.half == 0 ? 1 : 5);
+}
+
+bool overlap(Area a, Area b) {
+    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+}
+
+void clear_rows(Canvas& c, Area rows) {
+    std::memset(c.bytes.data() + std::int64_t{rows.y_lo} * c.DX, 0xFF,
+                static_cast<std::size_t>(std::int64_t{rows.y_hi} - rows.y_lo) * c.DX);
+}
+
+}  // namespace
+
+long double job_samples(const FigureJob& job, const Canvas& c) {
+    if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_samples(job.ring);
+    long double total = 0;
+    for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
+    return total;
+}
+
+long double job_work(const FigureJob& job, const Canvas& c) {
+    constexpr long double LINE_SETUP = 100, ANGLE_SETUP = 20;
+    long double setup = 0;
+    if (job.kind == JobKind::ring)
+        setup = ANGLE_SETUP * ring_samples(job.ring);
+    else
+        for (const StrokeSpec& s : job.strokes) setup += LINE_SETUP * (s.half == 0 ? 1 : 20.0L * s.half);
+    return job_samples(job, c) + setup;
+}
+
+void find_reaches(FigureJob& job) {
+    if (job.kind == JobKind::ring) job.reaches.push_back(ring_reach(job.ring));
+    for (const StrokeSpec& s : job.strokes)
+        job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
+}
+
+void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
+    switch (job.kind) {
+        case JobKind::clear: return clear_rows(c, area);
+        case JobKind::ring:
+            if (job.reaches.empty() || overlap(job.reaches[0], area)) draw_ring_in(job.ring, c, area);
+            return;
+        case JobKind::black_strokes:
+        case JobKind::white_strokes:
+            for (std::size_t i = 0; i < job.strokes.size(); ++i) {
+                const StrokeSpec& s = job.strokes[i];
+                if (i < job.reaches.size() && !overlap(job.reaches[i], area)) continue;
+                stroke_in(c.bytes.data(), c.DX, c.DY, area, job.kind == JobKind::white_strokes, s.x0,
+                          s.y0, s.x1, s.y1, s.from, s.to, s.half);
+            }
+            return;
+    }
+}
+
+bool draw_job_plain(const FigureJob& job, Canvas& c) {
+    if (job.kind == JobKind::clear) {
+        std::fill(c.bytes.begin(), c.bytes.end(), 0xFF);
+        return true;
+    }
+    if (job.kind == JobKind::ring) return draw_ring_plain(job.ring, c);
+    auto stroke = job.kind == JobKind::white_strokes ? stroke_white_plain : stroke_black_plain;
+    for (const StrokeSpec& s : job.strokes)
+        stroke(c.bytes.data(), c.DX, c.DY, s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);
+    return true;
+}
+
+}  // namespace plix

@@ -1,0 +1,48 @@
+// A figure's drawing as plain data: strokes of one colour, the passes of a
+// ring, or the white of a new canvas. Every pixel operation of one job has
+// the same colour, so the order of its samples does not matter; that lets
+// several threads each draw the part of the canvas they own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "raster/canvas.hpp"
+#include "raster/ring.hpp"
+
+namespace plix {
+
+struct StrokeSpec {
+    std::int32_t x0, y0, x1, y1;
+    double from, to;
+    std::int32_t half;
+};
+
+enum class JobKind { black_strokes, white_strokes, ring, clear };
+
+struct FigureJob {
+    JobKind kind = JobKind::black_strokes;
+    std::vector<StrokeSpec> strokes;  // of the stroke kinds
+    Ring ring{};                      // of a ring
+    std::vector<Area> reaches;        // of each stroke, or of the ring: found once for every thread
+};
+
+// Samples the job takes, counting only what can lie on the canvas.
+long double job_samples(const FigureJob& job, const Canvas& c);
+
+// The job's cost in samples, counting also what each parallel line and each
+// angle costs to set up, whether or not it reaches the canvas.
+long double job_work(const FigureJob& job, const Canvas& c);
+
+// Finds the pixels each stroke, or the ring, can touch, so that a thread
+// skips what lies off its stripe without setting it up.
+void find_reaches(FigureJob& job);
+
+// The job's pixels that fall in `area`; a clear job takes whole rows.
+void draw_job_in(const FigureJob& job, Canvas& c, Area area);
+
+// The whole job by the plain loops, sample after sample. Returns false when
+// cylinder samples had to be left out.
+bool draw_job_plain(const FigureJob& job, Canvas& c);
+
+}  // namespace plix
