@@ -20,7 +20,9 @@ constexpr long double LARGEST_STEP = 0.25L;
 // K runs at most one step past L.
 static_assert(BAND_LONGEST_LINE + 1 < (std::int64_t{1} << 22),
               "a band's positions must stay where LARGEST_STEP bounds the step");
-// Covers the rounding of the positions compared, all far below 2^22.
+// Covers the rounding of the positions compared, all far below 2^22. A
+// larger margin is always exact: lines must lie closer to be filled, and
+// more of them are taken as bounding the band.
 constexpr long double ROUNDING_MARGIN = 1e-6L;
 
 // Along one axis, u, a line advances a whole pixel per unit of K (its
@@ -207,6 +209,9 @@ Area area_of(Span s, bool ux) {
 bool may_meet(const Track& t, Span s) {
     if (s.u_lo >= s.u_hi) return false;
     long double w0 = t.across + t.slope * (s.u_lo - 1.0L), w1 = t.across + t.slope * (s.u_hi + 1.0L);
+    // A sample's pixel truncates its w (the 0.49 included) and so lies within
+    // one of it; the margins add a pixel for the rounding of `across` and
+    // `slope`. Wider margins are always exact: they only draw more lines.
     return std::max(w0, w1) > s.w_lo - 2 && std::min(w0, w1) < s.w_hi + 1;
 }
 
@@ -218,7 +223,9 @@ void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
                   std::int64_t& from, std::int64_t& to) {
     constexpr long double BEYOND = 1e30L;
     long double a = -BEYOND, b = BEYOND;
-    long double spread = std::fabs(t.slope) / 2 + 0.5L + 2;  // column centre, truncation, rounding
+    // Half a column of slope, the truncation and the rounding: a larger spread
+    // is always exact, it only takes in more columns.
+    long double spread = std::fabs(t.slope) / 2 + 0.5L + 2;
     if (Lowest)
         b = s.w_hi + spread - t.across - t.slope / 2;
     else

@@ -183,6 +183,8 @@ enum class Edge { below, above, unknown };
 // lo. Beyond 2^31 (infinite and NaN too) the exact truncation is -2^31,
 // below every area; near 2^30 nothing is claimed.
 Edge edge_of(double v, double err, std::int32_t lo, std::int32_t hi) {
+    // Truncation moves a pixel by less than one: a larger margin is always
+    // exact, it only judges fewer samples off the area.
     constexpr double MARGIN = 2;
     if (!std::isfinite(v) || std::fabs(v) - err >= 0x1p31 + MARGIN) return Edge::below;
     if (std::fabs(v) + err + MARGIN >= 0x1p30) return Edge::unknown;
@@ -418,7 +420,8 @@ Area ring_reach(const Ring& ring) {
     // allows: |sin| and |cos| are at most 1, an ellipse stretches x by |k|,
     // and a cylinder's arc is at most pi/2 times its flat offset. Thin lines
     // between samples stay between them; two pixels more cover the
-    // truncations.
+    // truncations. A larger reach is always exact: it only draws in more
+    // areas.
     // A sample beyond the 32-bit range truncates to -2^31, and the thin
     // line to it from a sample in range can cross anything: such a ring may
     // reach every pixel.

@@ -46,6 +46,9 @@ bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::
     long double span = static_cast<long double>(b) - a;
     long double p0 = a + f0 * span, p1 = a + f1 * span;
     long double far = std::max(std::fabs(1.0L * a), std::fabs(1.0L * b));
+    // A sample, the 0.49 and the truncation move a pixel by less than 2, the
+    // offsets' cosine by far less than one; the float ends move by 2^-24 of
+    // their size. A larger spread is always exact: it only draws in more areas.
     long double spread = half + 6 + (far + half + 1) * 0x1p-21L;
     lo = std::min(p0, p1) - spread;
     hi = std::max(p0, p1) + spread;
