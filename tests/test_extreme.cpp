@@ -1,10 +1,10 @@
-// A drawing of records with extreme fields finishes quickly: every figure
-// with the largest radii, widths, spoke counts and angle spans, points far
-// off the canvas or infinite. Each record does bounded work, and the
-// records no real drawing contains are refused.
+// A drawing of records with extreme fields: every figure with the largest
+// radii, widths, spoke counts and angle spans, points far off the canvas or
+// infinite. Each record does bounded work (how long the drawing takes is
+// the bench's business), and only the records no real drawing contains are
+// refused.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,27 +27,10 @@ int count(const std::string& text, const std::string& part) {
     return n;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-constexpr bool TIMED = false;  // sanitizers and debug builds run many times slower
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool TIMED = false;
-#else
-constexpr bool TIMED = true;
-#endif
-#else
-constexpr bool TIMED = true;
-#endif
-
-TEST(Extreme, FinishesWithinSecondsAndRefusesOnlyTheAbsurd) {
+TEST(Extreme, RefusesOnlyTheAbsurd) {
     std::string text = fixture("extreme.txt");
     ASSERT_FALSE(text.empty());
-    auto start = std::chrono::steady_clock::now();
     auto r = test::run_text(text, "extreme.txt");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (TIMED) {
-        EXPECT_LT(seconds, 15.0);  // about 1 s on fifteen cores, 3 s on two; allows a slow machine
-    }
     EXPECT_EQ(r.st.stage, 2);
     // At each of the three centres: the circles of radius 1e8 mm and of
     // spans 999999 and 2e300 degrees; the infinite radius; the RS step of

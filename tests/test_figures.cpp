@@ -249,6 +249,9 @@ TEST(Ticks, InkedPartOfASpoke) {
         {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 0.9), rect(501, 589, 250, 250)},
         // from 0.85 (kf 84) and to 0.9500000000000028 (kt 95, where 0.95 would give 94)
         {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 85.95), rect(585, 594, 250, 250)},
+        // from 70 hundredths, the hundredth extended: 0.7 as a double, just below
+        // (kf 69); a 64-bit hundredth gives 0.7000000000000001 (kf 70)
+        {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 70.95), rect(570, 594, 250, 250)},
         {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 80), {}},
         {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 50.5), {}},
         {rec("RS", 0, 1, 1, 1, 10, 0, 0, ' ', 99.99), {}},

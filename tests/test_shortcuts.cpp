@@ -51,16 +51,24 @@ double fraction(std::mt19937& rng) {
     }
 }
 
-TEST(Shortcuts, ThinStrokesFromTheEdgeOfTheIntegerRange) {
-    // The plain loop runs until K stops growing, at 2^24 for a thin stroke.
-    const int ends[][4] = {{-2147483647, 20, 2147483647, 30},
-                           {30, -2000000000, 31, 2000000000},
-                           {10, 10, 16777300, 15}};
-    for (auto& e : ends) {
-        std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
-        stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, 0);
-        stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, 0);
-        EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3];
+TEST(Shortcuts, ThinStrokesEqualThePlainLoop) {
+    const struct {
+        int DX, DY;  // the canvas
+        int x0, y0, x1, y1;
+    } cases[] = {
+        // The plain loop runs until K stops growing, at 2^24 for a thin stroke.
+        {DX, DY, -2147483647, 20, 2147483647, 30},
+        {DX, DY, 30, -2000000000, 31, 2000000000},
+        {DX, DY, 10, 10, 16777300, 15},
+        // Samples whose double-precision position lies within its rounding of
+        // an integer: only the exact evaluation puts them on the right pixel.
+        {64, 400, 232, 255, -68, 12},
+    };
+    for (auto& c : cases) {
+        std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.DX) * c.DY, 0xFF), plain = fast;
+        stroke_black(fast.data(), c.DX, c.DY, c.x0, c.y0, c.x1, c.y1, 0, 1, 0);
+        stroke_black_plain(plain.data(), c.DX, c.DY, c.x0, c.y0, c.x1, c.y1, 0, 1, 0);
+        EXPECT_EQ(fast, plain) << c.x0 << ',' << c.y0 << " to " << c.x1 << ',' << c.y1;
     }
 }
 

@@ -51,7 +51,7 @@ bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
 }
 
 // Runs a complete line when it is a record. Returns false at a stop line.
-bool take_line(const LineSoFar& line, DrawState& st, Console& con) {
+bool run_line(const LineSoFar& line, DrawState& st, Console& con) {
     if (line.text[0] == '.') return false;
     if (line.length > RECORD_MIN_LENGTH) run_record(std::string_view(line.text, line.kept), st, con);
     return true;
@@ -79,7 +79,7 @@ bool read_lines(TextInput& in, DrawState& st, Console& con) {
                 return true;
             if (!newline) continue;
             con.line = line_no++;
-            if (!take_line(line, st, con)) return true;
+            if (!run_line(line, st, con)) return true;
             line = LineSoFar{};
         }
     }
