@@ -1,0 +1,54 @@
+// The stroke font of labels: Roman simplex of the Hershey fonts, compiled
+// in from a table that the build generates from the font's .jhf file.
+//
+// Font units: x from the left edge of a glyph's cell (where the pen stands
+// when the glyph begins), y up from the baseline. Capitals stand on the
+// baseline and reach the cap height.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plix {
+
+struct FontVertex {
+    std::int8_t x, y;
+};
+
+// One polyline: the pen goes down at the first vertex and up after the last.
+struct FontStroke {
+    const FontVertex* vertices;
+    std::uint8_t count;
+};
+
+struct Glyph {
+    const FontStroke* strokes;
+    std::uint8_t nstrokes;   // 0 for a blank
+    std::int8_t advance;     // the cell's width: where the next glyph begins
+    std::int8_t left;        // from the cell's left edge to the leftmost vertex
+    std::int8_t right;       // from the rightmost vertex to the cell's right edge; 0 and 0 for a blank
+};
+
+struct FontMetrics {
+    std::int8_t cap_height;  // the top of the capitals
+    std::int8_t baseline;
+};
+
+extern const FontMetrics FONT_METRICS;
+
+// What a character the font lacks is drawn as: a small box.
+extern const Glyph FONT_BOX;
+
+// The character at the start of a label's text: its glyph, nullptr when
+// the font has none, and how many bytes of the text it takes (at least 1).
+// Printable ASCII and the degree sign, UTF-8 C2 B0, have glyphs; any other
+// byte from 0x80 up begins an unknown character that takes in the UTF-8
+// continuation bytes after it (at most three), so one character of UTF-8
+// text is one box, whatever its length.
+struct TextChar {
+    const Glyph* glyph;
+    std::size_t bytes;
+};
+TextChar text_char(const char* text, std::size_t size);
+
+}  // namespace plix
