@@ -29,4 +29,9 @@ void handle_cz(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con);
 
+// Text drawn with the stroke font: a label, a ring of numbered labels
+// (labels.cpp).
+void handle_tx(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con);
+
 }  // namespace plix

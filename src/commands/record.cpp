@@ -61,6 +61,14 @@ double digits_value(Digits& d) {
     return std::strtod(d.text, nullptr);  // correctly rounded; overflow gives inf
 }
 
+std::string_view record_text(std::string_view line) {
+    if (line.size() <= static_cast<std::size_t>(TEXT_OFFSET)) return {};
+    std::string_view text = line.substr(static_cast<std::size_t>(TEXT_OFFSET));
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace
 
 std::int32_t field_int(std::string_view text, int width) {
@@ -112,6 +120,7 @@ DrawingRecord decode_record(std::string_view line) {
     rec.r3 = field_real(from(FIELD_R3), FIELD_R3.width);
     rec.r4 = field_real(from(FIELD_R4), FIELD_R4.width);
     rec.col = line[FIELD_COL.offset];
+    rec.text = record_text(line);
     return rec;
 }
 

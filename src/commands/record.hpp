@@ -6,7 +6,9 @@
 //   code i1   i2  i3 i4 r1        r2        r3     col r4
 //
 // A record line has at least 61 characters before its newline; the
-// blank positions between fields and those after r4 are not read.
+// blank positions between fields and those after r4 are not read, except
+// by the text records (T...), whose text runs from column 62 to the end of
+// the line.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@ constexpr Field FIELD_R2{30, 9};
 constexpr Field FIELD_R3{40, 9};
 constexpr Field FIELD_COL{49, 1};  // directly after r3, with no separator
 constexpr Field FIELD_R4{50, 9};   // directly after col
+constexpr int TEXT_OFFSET = 61;    // column 62 on: the text of a T record
 
 constexpr int RECORD_MIN_LENGTH = 61;  // characters before the newline
 constexpr int MOST_FIELD_WIDTH = 9;
@@ -38,6 +41,10 @@ struct DrawingRecord {
     std::int32_t i1, i2, i3, i4;
     double r1, r2, r3, r4;
     char col;
+    // From column 62 to the end of the line as the reader kept it, up to a
+    // NUL, trailing blanks dropped; it points into the line, which outlives
+    // the record.
+    std::string_view text;
 };
 
 // Field decoders: `text` starts at the field, `width` is its width (at most

@@ -18,6 +18,7 @@ constexpr CodeTest CODE_TABLE[] = {
     {'B', '\0', handle_b},  {'G', '\0', handle_g},  {'P', 'X', handle_px}, {'P', 'R', handle_pr},
     {'L', 'I', handle_li},  {'J', '\0', handle_j},  {'C', 'L', handle_cl}, {'C', 'Z', handle_cz},
     {'R', 'A', handle_ra},  {'R', 'S', handle_rs},  {'F', '\0', handle_f},
+    {'T', 'X', handle_tx},  {'T', 'R', handle_tr},
 };
 
 std::string printable_code(const DrawingRecord& rec) {

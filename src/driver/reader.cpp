@@ -11,7 +11,9 @@ namespace plix {
 namespace {
 
 constexpr char CTRL_Z = 26;       // ends the input, as text mode has always done
-constexpr std::size_t KEPT = 78;  // nothing from this position on is ever decoded
+// The fields end at column 59 and a T record's text at column 200: nothing
+// from this position on is ever decoded.
+constexpr std::size_t KEPT = 200;
 
 std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
     if (!in.file) {
