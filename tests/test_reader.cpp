@@ -71,6 +71,21 @@ TEST(Reader, KeepsNulCharacters) {
     EXPECT_EQ(r.out, echo);
 }
 
+// The reader keeps the first 200 characters of a line: a T record's text
+// ends at column 200; the fields, which end at column 59, read as before.
+TEST(Reader, KeepsATextUpToColumn200) {
+    std::string tx = test::rate10() + rec("TX", 0, 0, 0, 3, 2);
+    tx.pop_back();
+    std::string text;
+    for (int col = 62; col <= 250; ++col) text += static_cast<char>('A' + col % 26);
+    auto r = run_text(tx + text + "\n");
+    std::string shown = test::printed(r.out);
+    EXPECT_EQ(shown.substr(shown.find("  text=")), "  text=" + text.substr(0, 200 - 61) + " \n");
+    std::string px = A;
+    px.insert(60, std::string(200, '7'));  // from column 61 on: the point is the same
+    EXPECT_EQ(run_text(px).out, A_OUT);
+}
+
 TEST(Reader, WarningsNameTheRecordsLine) {
     auto r = run_text("short\r\n\n" + rec("XY", 0, 0, 0, 0) + A + rec("ZZ", 0, 0, 0, 0),
                       "drawing.txt");

@@ -116,6 +116,30 @@ TEST(RecordDecoding, UnreadColumnsChangeNothing) {
     EXPECT_EQ(a.col, b.col);
 }
 
+TEST(RecordDecoding, TextRunsFromColumn62WithoutTrailingBlanks) {
+    const std::string fields = rec("TX", 1, 2, 3, 4, 5, 6, 7, 'x', 8);  // 61 characters and "\n"
+    const struct {
+        const char* what;
+        std::string after;  // the line from column 62 on, its newline included
+        std::string text;
+    } cases[] = {
+        {"none: the line ends at column 61", "\n", ""},
+        {"a word", "12 mm\n", "12 mm"},
+        {"leading blanks kept", "  12\n", "  12"},
+        {"trailing blanks and tabs dropped", "12 \t  \n", "12"},
+        {"only blanks", "   \n", ""},
+        {"a NUL ends it, as it ends a field", std::string("ab\0cd\n", 6), "ab"},
+        {"UTF-8 kept as it is", "30\xC2\xB0\n", "30\xC2\xB0"},
+        {"no newline", "end", "end"},
+    };
+    for (const auto& c : cases) {
+        std::string line = fields.substr(0, 61) + c.after;
+        DrawingRecord d = decode_record(line);
+        EXPECT_EQ(std::string(d.text), c.text) << c.what;
+        EXPECT_EQ(d.r4, 8) << c.what;  // the fields stay as they were
+    }
+}
+
 TEST(EchoLine, WidensForLongNumbersAndPadsShortOnes) {
     auto r = run_text(rec("XY", 0, 0, 0, 0, -123.5, 5));
     EXPECT_EQ(r.out,
