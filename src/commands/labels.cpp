@@ -31,7 +31,7 @@ struct Placement {
     long double x, y;       // the anchor, millimetres
     long double cos, sin;   // of the baseline's angle
     long double scale;      // millimetres per font unit
-    long double spacing;    // millimetres added after each character
+    long double spacing;    // millimetres added between characters
     long double align;      // 0: the ink starts at the anchor, 1: it ends there
     long double lift;       // font units below the anchor's line: 0 puts the baseline on it
 };
@@ -51,7 +51,7 @@ struct Layout {
 // Millimetres along the baseline from the first cell's left edge to font
 // unit u of a glyph.
 long double along(const PlacedGlyph& g, long double u, const Placement& p) {
-    return (static_cast<long double>(g.pen) + u) * p.scale + g.index * p.spacing;
+    return (static_cast<long double>(g.pen) + u) * p.scale + static_cast<long double>(g.index) * p.spacing;
 }
 
 // The glyphs in order, characters the font lacks as boxes, and the extent of
