@@ -109,16 +109,6 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
         }
 }
 
-std::string hex_bytes(const std::string& bytes) {
-    std::string shown;
-    for (unsigned char b : bytes) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", b);
-        shown += hex;
-    }
-    return shown;
-}
-
 // Lays the label out and adds its strokes. Returns the bytes of the first
 // character the font lacks, or nothing.
 std::string add_label(std::string_view text, const Placement& p, double rate, std::int32_t half,
@@ -242,7 +232,7 @@ void handle_tx(const DrawingRecord& rec, DrawState& st, Console& con) {
     std::string unknown = add_label(rec.text, p, st.rate, half_width(rec.i4), job.strokes);
     if (!unknown.empty())
         con_warn(con, "TX: characters the font lacks are drawn as boxes (the first: \"" +
-                          hex_bytes(unknown) + "\")");
+                          shown_bytes(unknown) + "\")");
     draw_or_warn(st, con, "TX", std::move(job));
 }
 

@@ -56,6 +56,20 @@ void con_real(Console& con, double v, int width, int decimals) {
 
 void con_warn(Console& con, const std::string& text) { diagnostic(con, "warning", text); }
 
+std::string shown_bytes(std::string_view bytes) {
+    std::string shown;
+    for (char c : bytes) {
+        if (c >= ' ' && c <= '~') {
+            shown += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            shown += hex;
+        }
+    }
+    return shown;
+}
+
 void con_error(Console& con, const std::string& text) { diagnostic(con, "error", text); }
 
 void con_flush(Console& con) {

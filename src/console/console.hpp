@@ -41,6 +41,9 @@ inline void con_text(Console& con, std::string_view text);
 void con_int(Console& con, std::int32_t v);
 void con_real(Console& con, double v, int width, int decimals);
 void con_warn(Console& con, const std::string& text);
+// Bytes as a diagnostic shows them: printable ASCII as it is, any other
+// byte as \xHH.
+std::string shown_bytes(std::string_view bytes);
 void con_error(Console& con, const std::string& text);
 void con_flush(Console& con);
 

@@ -1,6 +1,5 @@
 #include "driver/dispatch.hpp"
 
-#include <cstdio>
 #include <string>
 
 namespace plix {
@@ -20,20 +19,6 @@ constexpr CodeTest CODE_TABLE[] = {
     {'R', 'A', handle_ra},  {'R', 'S', handle_rs},  {'F', '\0', handle_f},
     {'T', 'X', handle_tx},  {'T', 'R', handle_tr},
 };
-
-std::string printable_code(const DrawingRecord& rec) {
-    std::string shown;
-    for (char c : rec.code) {
-        if (c >= ' ' && c <= '~') {
-            shown += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-            shown += hex;
-        }
-    }
-    return shown;
-}
 
 // " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"
 void print_echo(Console& con, const DrawingRecord& rec) {
@@ -71,7 +56,7 @@ void run_record(std::string_view line, DrawState& st, Console& con) {
     if (Handler handler = handler_of(rec))
         handler(rec, st, con);
     else
-        con_warn(con, "record ignored: no command has the code \"" + printable_code(rec) + "\"");
+        con_warn(con, "record ignored: no command has the code \"" + shown_bytes(std::string_view(rec.code, sizeof rec.code)) + "\"");
 }
 
 }  // namespace plix
