@@ -1,6 +1,7 @@
 // Whole runs on files: names, the bitmap beside the drawing, exit status,
 // and what is never lost.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -150,6 +151,30 @@ TEST(WholeRun, OlderBitmapIsReplacedWhole) {
     EXPECT_EQ(run(dir + "/d.txt").status, 0);
     EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"d.bmp", "d.txt"}));
+}
+
+// The bitmap's name is as long as the drawing's: whatever name the drawing
+// has, the bitmap's fits too, up to NAME_MAX and PATH_MAX.
+TEST(WholeRun, TheLongestNamesAreWritten) {
+    std::string dir = fresh_dir("longest");
+    std::string stem(NAME_MAX - 4, 'n');  // with ".txt" and ".bmp", NAME_MAX characters
+    write_file(dir + "/" + stem + ".txt", rate10());
+    FileRun r = run(dir + "/" + stem + ".txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/" + stem + ".bmp").size(), 62u + 71280u);
+
+    std::string deep = fresh_dir("deepest");
+    for (std::size_t left = PATH_MAX - 1 - deep.size(); left > NAME_MAX + 1; left = PATH_MAX - 1 - deep.size()) {
+        deep += "/" + std::string(std::min<std::size_t>(200, left - NAME_MAX), 'd');
+        std::filesystem::create_directory(deep);
+    }
+    std::string path = deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1 - 4, 'p');
+    ASSERT_EQ(path.size() + 4, static_cast<std::size_t>(PATH_MAX - 1));
+    write_file(path + ".txt", rate10());
+    r = run(path + ".txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(path + ".bmp").size(), 62u + 71280u);
+    EXPECT_EQ(entries(deep).size(), 2u);
 }
 
 TEST(WholeRun, ReadErrorEndsTheInputAndFails) {

@@ -1,41 +1,14 @@
 #include "writers/bmp.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+
+#include "writers/durable.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 
 namespace {
-
-// Where the bytes go: a file descriptor, or a vector in memory. One emitter
-// serves both, so the file and the bytes tests see are the same.
-struct ByteSink {
-    int fd = -1;
-    std::vector<std::uint8_t>* memory = nullptr;
-};
-
-bool sink_write(ByteSink& sink, const std::uint8_t* data, std::size_t size) {
-    if (sink.memory) {
-        sink.memory->insert(sink.memory->end(), data, data + size);
-        return true;
-    }
-    while (size > 0) {
-        ssize_t n = ::write(sink.fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Image size in bytes. Formed in 64 bits: a 32-bit product of the pixel
 // counts overflows for canvases above 256 MiB.
@@ -63,21 +36,6 @@ bool bmp_emit(ByteSink& sink, const std::uint8_t* canvas, std::int32_t szx, std:
         if (!sink_write(sink, canvas + start, static_cast<std::size_t>(n))) return false;
     }
     return true;
-}
-
-// Permissions a file created with fopen(..., "wb") would get.
-mode_t new_file_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-bool write_and_sync(int fd, const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
-                    std::int32_t XPIX, std::int32_t YPIX) {
-    ByteSink sink;
-    sink.fd = fd;
-    return bmp_emit(sink, canvas, szx, szy, XPIX, YPIX) && ::fchmod(fd, new_file_mode()) == 0 &&
-           ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -123,18 +81,16 @@ std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx
 
 bool bmp_write(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
                std::int32_t XPIX, std::int32_t YPIX, const std::string& name1) {
-    std::string temp = name1 + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = write_and_sync(fd, canvas, szx, szy, XPIX, YPIX);
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), name1.c_str()) == 0;
-    if (!ok) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
+    DurableFile file;
+    if (!durable_open(name1, file)) return false;
+    ByteSink sink;
+    sink.fd = file.fd;
+    if (!bmp_emit(sink, canvas, szx, szy, XPIX, YPIX)) {
+        errno = sink.error;
+        durable_abandon(file);
+        return false;
     }
-    return ok;
+    return durable_commit(file);
 }
 
 }  // namespace plix

@@ -18,9 +18,7 @@ std::array<std::uint8_t, BMP_HEADER_SIZE> bmp_header(std::int32_t XPIX, std::int
 std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx,
                                     std::int32_t szy, std::int32_t XPIX, std::int32_t YPIX);
 
-// Writes the file under name1 through a temporary file in the same directory,
-// renamed over name1 only once every byte is written and synced, so a failure
-// leaves no partial file and any older file of that name untouched. Returns
+// Writes the file under name1, whole or not at all (durable.hpp). Returns
 // false on any failure, with errno set.
 bool bmp_write(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
                std::int32_t XPIX, std::int32_t YPIX, const std::string& name1);

@@ -1,0 +1,188 @@
+#include "writers/durable.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace plix {
+
+namespace {
+
+constexpr int NAME_TRIES = 100;  // a taken short name is rare; a hundred in a row is not chance
+constexpr int CLEANED_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// The short name while the file has one, for the signal handler, which may
+// run on any thread. The name is written before the directory is published.
+std::atomic<int> named_dir{-1};
+char named_temp[sizeof DurableFile{}.temp];
+
+void remove_temp_and_reraise(int sig) {
+    int dir = named_dir.load(std::memory_order_acquire);
+    if (dir >= 0) ::unlinkat(dir, named_temp, 0);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);  // delivered once the handler returns: the caller sees the signal
+}
+
+// Signals the caller has set to be ignored stay ignored.
+void catch_signals_once() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction sa {};
+    sa.sa_handler = remove_temp_and_reraise;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : CLEANED_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    for (int sig : CLEANED_SIGNALS) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+void hold_name(const DurableFile& f) {
+    std::memcpy(named_temp, f.temp, sizeof named_temp);
+    named_dir.store(f.dir, std::memory_order_release);
+}
+
+void release_name(DurableFile& f) {
+    named_dir.store(-1, std::memory_order_release);
+    f.named = false;
+}
+
+// "plix-XXXXXX.tmp": 15 characters, whatever the target's name.
+void make_short_name(char (&out)[sizeof DurableFile{}.temp]) {
+    static std::uint64_t counter = 0;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(::getpid()) ^
+                      (++counter * 0x9E3779B97F4A7C15u);
+    x *= 0xBF58476D1CE4E5B9u;
+    x ^= x >> 31;
+    constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    char random[7];
+    for (int i = 0; i < 6; ++i, x /= 36) random[i] = LETTERS[x % 36];
+    random[6] = '\0';
+    std::snprintf(out, sizeof out, "plix-%s.tmp", random);
+}
+
+// A descriptor the short name, the target and the sync are taken from. A
+// directory that may be written but not read can still take the file; it
+// only cannot be synced.
+int open_directory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
+}
+
+// An unnamed file can be given a name through /proc only.
+bool open_unnamed(DurableFile& f) {
+    if (::access("/proc/self/fd", X_OK) != 0) return false;
+    f.fd = ::openat(f.dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return f.fd >= 0;
+}
+
+bool open_named(DurableFile& f) {
+    catch_signals_once();
+    for (int i = 0; i < NAME_TRIES; ++i) {
+        make_short_name(f.temp);
+        f.fd = ::openat(f.dir, f.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (f.fd >= 0) {
+            f.named = true;
+            hold_name(f);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool link_unnamed(const DurableFile& f, const char* name) {
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", f.fd);
+    return ::linkat(AT_FDCWD, proc, f.dir, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A link never replaces a name: over an existing target the file is linked
+// under a short name, which is then renamed over it.
+bool link_under_short_name(DurableFile& f) {
+    catch_signals_once();
+    for (int i = 0; i < NAME_TRIES; ++i) {
+        make_short_name(f.temp);
+        if (link_unnamed(f, f.temp)) {
+            f.named = true;
+            hold_name(f);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool put_in_place(DurableFile& f) {
+    if (!f.named) {
+        if (link_unnamed(f, f.name.c_str())) return true;
+        if (errno != EEXIST || !link_under_short_name(f)) return false;
+    }
+    if (::renameat(f.dir, f.temp, f.dir, f.name.c_str()) != 0) return false;
+    release_name(f);
+    return true;
+}
+
+// File systems that cannot sync a directory say so with EINVAL; a
+// directory opened without read permission cannot be synced (EBADF).
+bool sync_directory(int dir) { return ::fsync(dir) == 0 || errno == EINVAL || errno == EBADF; }
+
+}  // namespace
+
+bool durable_open(const std::string& path, DurableFile& f) {
+    f = DurableFile{};
+    std::size_t slash = path.rfind('/');
+    f.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (f.name.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    f.dir = open_directory(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+    if (f.dir < 0) return false;
+    if (open_unnamed(f) || open_named(f)) return true;
+    int saved = errno;
+    ::close(f.dir);
+    f.dir = -1;
+    errno = saved;
+    return false;
+}
+
+bool durable_commit(DurableFile& f) {
+    if (::fsync(f.fd) != 0 || !put_in_place(f)) {
+        durable_abandon(f);
+        return false;
+    }
+    // The file is in place now: a failure from here on is reported, and the
+    // file stays.
+    int error = sync_directory(f.dir) ? 0 : errno;
+    if (::close(f.fd) != 0 && error == 0) error = errno;
+    ::close(f.dir);
+    f = DurableFile{};
+    errno = error;
+    return error == 0;
+}
+
+void durable_abandon(DurableFile& f) {
+    int saved = errno;
+    if (f.fd >= 0) ::close(f.fd);
+    if (f.named) {
+        ::unlinkat(f.dir, f.temp, 0);
+        release_name(f);
+    }
+    if (f.dir >= 0) ::close(f.dir);
+    f = DurableFile{};
+    errno = saved;
+}
+
+}  // namespace plix

@@ -1,0 +1,108 @@
+// How a run ends when the world gets in its way: signals, limits, failing
+// reads and writes. plix runs as a process of its own here, some runs with
+// a fault-injecting shim (tests/faults/shim.cpp) between it and the system.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "spawn.hpp"
+
+namespace plix {
+namespace {
+
+using test::Ended;
+using test::entries;
+using test::rate10;
+using test::read_file;
+using test::Spawn;
+using test::spawn_plix;
+using test::temp_dir;
+using test::write_file;
+
+using Names = std::vector<std::string>;
+
+std::string fresh_dir(const std::string& name) {
+    std::string dir = temp_dir() + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A directory holding d.txt, the 1056 x 540 canvas of rate10(), and, when
+// `older` is set, a d.bmp from an earlier run.
+std::string drawing_dir(const std::string& name, bool older) {
+    std::string dir = fresh_dir(name);
+    write_file(dir + "/d.txt", rate10());
+    if (older) write_file(dir + "/d.bmp", "older");
+    return dir;
+}
+
+Spawn in_dir(const std::string& dir, std::vector<std::string> args) {
+    Spawn s;
+    s.dir = dir;
+    s.args = std::move(args);
+    return s;
+}
+
+TEST(Signals, DuringTheWriteLeaveNothingBehind) {
+    const struct {
+        const char* what;
+        const char* fault;
+        int signal;
+        bool unnamed;  // SIGKILL cannot be caught: only an unnamed file leaves nothing then
+        bool older;
+    } cases[] = {
+        {"SIGINT while syncing an unnamed file", "fsync", SIGINT, true, false},
+        {"SIGTERM while syncing an unnamed file", "fsync", SIGTERM, true, true},
+        {"SIGHUP while syncing an unnamed file", "fsync", SIGHUP, true, false},
+        {"SIGKILL while syncing an unnamed file", "fsync", SIGKILL, true, true},
+        {"SIGINT while syncing a named file", "fsync", SIGINT, false, true},
+        {"SIGTERM while syncing a named file", "fsync", SIGTERM, false, false},
+        {"SIGHUP while syncing a named file", "fsync", SIGHUP, false, true},
+        {"SIGTERM while renaming a named file", "rename", SIGTERM, false, true},
+        {"SIGINT while renaming a linked file over an older one", "rename", SIGINT, true, true},
+    };
+    for (const auto& c : cases) {
+        std::string dir = drawing_dir("signal", c.older);
+        Spawn s = in_dir(dir, {"d.txt"});
+        s.shim = true;
+        s.env = {"PLIX_FAULT_SIGNAL=" + std::string(c.fault) + ":" + std::to_string(c.signal)};
+        if (!c.unnamed) s.env.push_back("PLIX_FAULT_NO_TMPFILE=1");
+        Ended e = spawn_plix(s);
+        EXPECT_EQ(e.signal, c.signal) << c.what << "\n" << e.err;
+        EXPECT_EQ(entries(dir), c.older ? Names({"d.bmp", "d.txt"}) : Names({"d.txt"})) << c.what;
+        bool older_kept = !c.older || read_file(dir + "/d.bmp") == "older";
+        EXPECT_TRUE(older_kept) << c.what;
+    }
+}
+
+// The log of the calls that put the bitmap in place, in order.
+std::string write_calls(bool older, bool unnamed) {
+    std::string dir = drawing_dir("calls", older);
+    Spawn s = in_dir(dir, {"d.txt"});
+    s.shim = true;
+    std::string log = temp_dir() + "/calls.log";
+    std::filesystem::remove(log);
+    s.env = {"PLIX_FAULT_LOG=" + log};
+    if (!unnamed) s.env.push_back("PLIX_FAULT_NO_TMPFILE=1");
+    Ended e = spawn_plix(s);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(entries(dir), Names({"d.bmp", "d.txt"}));
+    EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
+    return read_file(log);
+}
+
+TEST(Durable, TheFileIsSyncedThenNamedThenItsDirectorySynced) {
+    // An unnamed file is linked in; over an older bitmap the link fails and
+    // the file is linked under a short name and renamed over it.
+    EXPECT_EQ(write_calls(false, true), "tmpfile\nfsync file\nlink\nfsync dir\n");
+    EXPECT_EQ(write_calls(true, true), "tmpfile\nfsync file\nlink\nlink\nrename\nfsync dir\n");
+    EXPECT_EQ(write_calls(true, false), "tmpfile\nfsync file\nrename\nfsync dir\n");
+}
+
+}  // namespace
+}  // namespace plix
