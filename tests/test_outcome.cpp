@@ -80,6 +80,22 @@ TEST(Signals, DuringTheWriteLeaveNothingBehind) {
     }
 }
 
+TEST(Limits, AFileSizeLimitFailsTheWriteAndLeavesTheOlderBitmap) {
+    for (bool older : {false, true}) {
+        std::string dir = drawing_dir("fsize", older);
+        Spawn s = in_dir(dir, {"d.txt"});
+        s.file_size_limit = 10000;  // the bitmap has 71342 bytes
+        Ended e = spawn_plix(s);
+        EXPECT_EQ(e.signal, 0);
+        EXPECT_EQ(e.status, 1);
+        EXPECT_NE(e.out.find("--- filename:d.bmp WRITE ERR ---\n"), std::string::npos) << e.out;
+        EXPECT_EQ(e.err, "d.txt: error: bitmap not written to d.bmp: File too large\n");
+        EXPECT_EQ(entries(dir), older ? Names({"d.bmp", "d.txt"}) : Names({"d.txt"}));
+        bool older_kept = !older || read_file(dir + "/d.bmp") == "older";
+        EXPECT_TRUE(older_kept);
+    }
+}
+
 // The log of the calls that put the bitmap in place, in order.
 std::string write_calls(bool older, bool unnamed) {
     std::string dir = drawing_dir("calls", older);

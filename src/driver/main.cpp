@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -32,6 +33,9 @@ bool only_argument(int argc, char** argv, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Over a file-size limit a write then fails with EFBIG and is reported
+    // like any failed write, instead of ending plix without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (only_argument(argc, argv, "--help")) {
         std::cout << USAGE;
         return 0;
