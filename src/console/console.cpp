@@ -10,7 +10,7 @@ namespace plix {
 
 namespace {
 
-void diagnostic(Console& con, const char* kind, const std::string& text) {
+void diagnostic(Console& con, const char* kind, std::string_view text) {
     con_flush(con);  // keep both channels in order on a terminal
     con.err << con.path << ':';
     if (con.line > 0) con.err << con.line << ':';
@@ -54,7 +54,7 @@ void con_real(Console& con, double v, int width, int decimals) {
     con.pending.used += format_fixed(con_room(con, FIXED_MOST), v, width, decimals);
 }
 
-void con_warn(Console& con, const std::string& text) { diagnostic(con, "warning", text); }
+void con_warn(Console& con, std::string_view text) { diagnostic(con, "warning", text); }
 
 std::string shown_bytes(std::string_view bytes) {
     std::string shown;
@@ -70,7 +70,7 @@ std::string shown_bytes(std::string_view bytes) {
     return shown;
 }
 
-void con_error(Console& con, const std::string& text) { diagnostic(con, "error", text); }
+void con_error(Console& con, std::string_view text) { diagnostic(con, "error", text); }
 
 void con_flush(Console& con) {
     con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(con.pending.used));

@@ -40,11 +40,13 @@ inline char* con_room(Console& con, std::size_t size);
 inline void con_text(Console& con, std::string_view text);
 void con_int(Console& con, std::int32_t v);
 void con_real(Console& con, double v, int width, int decimals);
-void con_warn(Console& con, const std::string& text);
 // Bytes as a diagnostic shows them: printable ASCII as it is, any other
 // byte as \xHH.
 std::string shown_bytes(std::string_view bytes);
-void con_error(Console& con, const std::string& text);
+// Diagnostics; a text that needs no allocation keeps them working when
+// memory has run out.
+void con_warn(Console& con, std::string_view text);
+void con_error(Console& con, std::string_view text);
 void con_flush(Console& con);
 
 inline char* con_room(Console& con, std::size_t size) {

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "driver/run.hpp"
 
@@ -49,5 +50,10 @@ int main(int argc, char** argv) {
         std::cout.flush();  // the banner stands above the hint on a terminal
         std::cerr << HINT;
     }
-    return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
+    try {
+        return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "plix: out of memory\n";  // before the run could begin
+        return 1;
+    }
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "driver/reader.hpp"
 #include "writers/bmp.hpp"
@@ -45,6 +46,28 @@ std::string output_name(const std::string& path) {
     return name == path ? path + ".bmp" : name;
 }
 
+namespace {
+
+// Reading, the name line, the bitmap and the END line.
+int read_and_write(std::FILE* file, const struct stat& drawing, DrawState& st, Console& con) {
+    TextInput in;
+    in.file = file;
+    bool read_ok = read_drawing(in, st, con);
+    if (!read_ok)
+        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
+                           "; the rest of the file is ignored");
+    std::string name1 = output_name(con.path);
+    con_print(con, "  name1=%s \n", name1.c_str());
+    con.line = 0;
+    bool write_ok = st.stage != 2 || write_bitmap(st.engine.canvas, name1, drawing, con);
+    st.engine.canvas = Canvas{};
+    con_print(con, "  -----  END  ------- \n");
+    con_flush(con);
+    return read_ok && write_ok ? 0 : 1;
+}
+
+}  // namespace
+
 int run_file(const char* path, std::ostream& out, std::ostream& err) {
     Console con{out, err, path ? path : "(null)", 0, {}};
     std::FILE* file = path ? std::fopen(path, "r") : nullptr;
@@ -56,21 +79,17 @@ int run_file(const char* path, std::ostream& out, std::ostream& err) {
     struct stat drawing {};
     ::fstat(fileno(file), &drawing);
     DrawState st = new_draw_state();
-    TextInput in;
-    in.file = file;
-    bool read_ok = read_drawing(in, st, con);
-    if (!read_ok)
-        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
-                           "; the rest of the file is ignored");
-    std::string name1 = output_name(con.path);
-    con_print(con, "  name1=%s \n", name1.c_str());
+    int status;
+    try {
+        status = read_and_write(file, drawing, st, con);
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out, the run ends there, without a bitmap.
+        drop_figures(st.engine);
+        con_error(con, "out of memory: the run ends here and no bitmap is written");
+        status = 1;
+    }
     std::fclose(file);
-    con.line = 0;
-    bool write_ok = st.stage != 2 || write_bitmap(st.engine.canvas, name1, drawing, con);
-    st.engine.canvas = Canvas{};
-    con_print(con, "  -----  END  ------- \n");
-    con_flush(con);
-    return read_ok && write_ok ? 0 : 1;
+    return status;
 }
 
 }  // namespace plix

@@ -92,6 +92,20 @@ void flush_figures(Engine& e) {
     b.drawing.clear();
 }
 
+void drop_figures(Engine& e) {
+    FigureBatch& b = e.batch;
+    if (b.in_flight) {
+        try {
+            finish_striped();
+        } catch (...) {
+            // The run is ending on a failure already.
+        }
+    }
+    b.in_flight = false;
+    b.drawing.clear();
+    b.filling.clear();
+}
+
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
     Canvas made;

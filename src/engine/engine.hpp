@@ -59,6 +59,11 @@ Drawn draw_figure(Engine& e, FigureJob job);
 // Draws the figures still waiting. The canvas is complete only after it.
 void flush_figures(Engine& e);
 
+// Waits for the threads to finish the batch in hand and forgets every
+// figure still waiting: for a run that ends on a failure, before the
+// engine goes.
+void drop_figures(Engine& e);
+
 // Replaces the canvas, once the figures waiting are drawn on it, with a new
 // white one of DX x DY bytes. False, with the old canvas kept, when there is
 // no memory for it.

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace plix {
@@ -37,6 +39,7 @@ struct Pool {
     long generation = 0;       // counts jobs, so a worker knows a new one came
     int waiting = 0;           // workers still drawing the jobs in hand
     bool stop = false;
+    std::exception_ptr failure;  // the first a thread met (no memory), for the caller
 
     ~Pool() {
         {
@@ -54,6 +57,17 @@ void draw_stripes(Pool& pool) {
         for (std::size_t j = 0; j < pool.count; ++j) draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]);
 }
 
+// An exception must not end a worker, which would end the process: it
+// goes to the caller of finish_striped instead.
+void draw_stripes_keeping_failure(Pool& pool) {
+    try {
+        draw_stripes(pool);
+    } catch (...) {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        if (!pool.failure) pool.failure = std::current_exception();
+    }
+}
+
 void work(Pool& pool, int worker) {
     long seen = 0;
     for (;;) {
@@ -63,7 +77,7 @@ void work(Pool& pool, int worker) {
         seen = pool.generation;
         if (worker > pool.helpers) continue;  // not needed this time
         hold.unlock();
-        draw_stripes(pool);
+        draw_stripes_keeping_failure(pool);
         hold.lock();
         if (--pool.waiting == 0) pool.done.notify_all();
     }
@@ -127,9 +141,10 @@ std::vector<Area> even_stripes(Area span, int count) {
 
 void finish_striped() {
     Pool& p = pool();
-    draw_stripes(p);  // whatever the workers have not taken yet
+    draw_stripes_keeping_failure(p);  // whatever the workers have not taken yet
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.waiting == 0; });
+    if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
 }
 
 void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,

@@ -27,7 +27,8 @@ void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threa
 // they start at once and the caller goes on; finish_striped draws the
 // stripes they have not taken yet and waits for them. The jobs must stay as
 // they are until then. Where no thread can be started, the caller draws
-// everything.
+// everything. An exception a thread meets (std::bad_alloc) is thrown by
+// finish_striped once every thread is done.
 void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
                    std::vector<Area> stripes);
 void finish_striped();
