@@ -82,18 +82,32 @@ TEST(WholeRun, WhiteBitmapBesideTheDrawing) {
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"dial.bmp", "dial.txt"}));
 }
 
-TEST(WholeRun, WithoutAFrameNoBitmapIsWritten) {
+TEST(WholeRun, WithoutACanvasNoBitmapIsWrittenAndTheRunFails) {
+    const std::string NO_B = "no bitmap written: the drawing has no B record, so no canvas";
+    const std::string NO_F = "no bitmap written: no F made a canvas after the last B";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string why;
+    } cases[] = {
+        {"empty", "", NO_B},
+        {"f_only", rec("F", 0, 0, 0, 0, 100, 50), NO_B},
+        {"b_only", rec("B", 254, 0, 0, 0), NO_F},
+        {"b_f_b", rate10() + rec("B", 300, 0, 0, 0), NO_F},
+        {"refused", rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, -100, 50), NO_F},  // a negative width
+        {"too_large", rec("B", 9999, 0, 0, 0) + rec("F", 0, 0, 0, 0, 9999, 9999), NO_F},  // over 2^31 bytes
+    };
     std::string dir = fresh_dir("noframe");
-    for (const char* name : {"empty", "b_only", "b_f_b"}) {
-        std::string text = std::string(name) == "empty"    ? ""
-                           : std::string(name) == "b_only" ? rec("B", 254, 0, 0, 0)
-                                                           : rate10() + rec("B", 300, 0, 0, 0);
-        std::string path = dir + "/" + name + ".txt";
-        write_file(path, text);
+    for (const auto& c : cases) {
+        std::string path = dir + "/" + c.name + ".txt";
+        write_file(path, c.text);
+        write_file(dir + "/" + c.name + ".bmp", "older");
         FileRun r = run(path);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.substr(r.out.find("  name1=")), "  name1=" + dir + "/" + name + ".bmp \n" + END);
-        EXPECT_FALSE(file_exists(dir + "/" + name + ".bmp")) << name;
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out.substr(r.out.find("  name1=")), "  name1=" + dir + "/" + c.name + ".bmp \n" + END);
+        std::string error = path + ": error: " + c.why + "\n";
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), error.size())), error) << c.name;
+        EXPECT_EQ(read_file(dir + "/" + c.name + ".bmp"), "older") << "an older bitmap stays";
     }
 }
 

@@ -1,7 +1,6 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <new>
 
 #include "driver/run.hpp"
 
@@ -50,10 +49,5 @@ int main(int argc, char** argv) {
         std::cout.flush();  // the banner stands above the hint on a terminal
         std::cerr << HINT;
     }
-    try {
-        return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
-    } catch (const std::bad_alloc&) {
-        std::cerr << "plix: out of memory\n";  // before the run could begin
-        return 1;
-    }
+    return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
 }

@@ -39,6 +39,14 @@ bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& 
     return ok;
 }
 
+// A run without a bitmap fails: an older file of that name, left as it is,
+// must not pass for this run's.
+bool no_bitmap(const DrawState& st, Console& con) {
+    con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas"
+                                 : "no bitmap written: no F made a canvas after the last B");
+    return false;
+}
+
 }  // namespace
 
 std::string output_name(const std::string& path) {
@@ -59,7 +67,7 @@ int read_and_write(std::FILE* file, const struct stat& drawing, DrawState& st, C
     std::string name1 = output_name(con.path);
     con_print(con, "  name1=%s \n", name1.c_str());
     con.line = 0;
-    bool write_ok = st.stage != 2 || write_bitmap(st.engine.canvas, name1, drawing, con);
+    bool write_ok = st.stage == 2 ? write_bitmap(st.engine.canvas, name1, drawing, con) : no_bitmap(st, con);
     st.engine.canvas = Canvas{};
     con_print(con, "  -----  END  ------- \n");
     con_flush(con);
@@ -68,8 +76,9 @@ int read_and_write(std::FILE* file, const struct stat& drawing, DrawState& st, C
 
 }  // namespace
 
-int run_file(const char* path, std::ostream& out, std::ostream& err) {
-    Console con{out, err, path ? path : "(null)", 0, {}};
+namespace {
+
+int run_console(const char* path, Console& con) {
     std::FILE* file = path ? std::fopen(path, "r") : nullptr;
     if (!file) {
         con_print(con, "--- filename:%s OPEN ERR ---", con.path.c_str());
@@ -90,6 +99,18 @@ int run_file(const char* path, std::ostream& out, std::ostream& err) {
     }
     std::fclose(file);
     return status;
+}
+
+}  // namespace
+
+int run_file(const char* path, std::ostream& out, std::ostream& err) {
+    try {
+        Console con{out, err, path ? path : "(null)", 0, {}};
+        return run_console(path, con);
+    } catch (const std::bad_alloc&) {
+        err << "plix: out of memory\n";  // before the drawing was opened
+        return 1;
+    }
 }
 
 }  // namespace plix
