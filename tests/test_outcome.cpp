@@ -96,6 +96,42 @@ TEST(Limits, AFileSizeLimitFailsTheWriteAndLeavesTheOlderBitmap) {
     }
 }
 
+// The canvas and two lines, of 62 bytes each with their newlines.
+std::string canvas_and_lines() {
+    return rate10() + test::rec("PX", 1, -1, 0, 0, 10, 10) + test::rec("PX", 2, -1, 0, 0, 90, 40) +
+           test::rec("LI", 0, 1, 2, 5) + test::rec("LI", 0, 2, 1, 9);
+}
+
+TEST(ReadErrors, AFailedReadWritesNoBitmapAndKeepsTheOlderOne) {
+    std::string dir = fresh_dir("eio");
+    write_file(dir + "/d.txt", canvas_and_lines());
+    write_file(dir + "/d.bmp", "older");
+    Spawn s = in_dir(dir, {"d.txt"});
+    s.shim = true;
+    s.env = {"PLIX_FAULT_READ_EIO_AFTER=" + std::to_string(4 * 62 + 30)};  // within line 5
+    Ended e = spawn_plix(s);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.err, "d.txt:5: error: read failed: Input/output error; the drawing is not read whole, so no "
+                     "bitmap is written\n");
+    std::string tail = "  name1=d.bmp \n  szx=132       \n  szy=540       \n  XPIX=1056      \n"
+                       "  YPIX=540      \n  -----  END  ------- \n";
+    EXPECT_EQ(e.out.substr(e.out.find("  name1=")), tail) << "the console lines are those of any run";
+    EXPECT_EQ(entries(dir), Names({"d.bmp", "d.txt"}));
+    EXPECT_TRUE(read_file(dir + "/d.bmp") == "older");
+}
+
+TEST(ReadErrors, AnInterruptedReadIsRetried) {
+    std::string dir = fresh_dir("eintr");
+    write_file(dir + "/d.txt", canvas_and_lines());
+    Spawn s = in_dir(dir, {"d.txt"});
+    s.shim = true;
+    s.env = {"PLIX_FAULT_READ_EINTR=3"};
+    Ended e = spawn_plix(s);
+    EXPECT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(e.err, "");
+    EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
+}
+
 // The log of the calls that put the bitmap in place, in order.
 std::string write_calls(bool older, bool unnamed) {
     std::string dir = drawing_dir("calls", older);

@@ -1,5 +1,7 @@
 #include "driver/reader.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,15 +18,19 @@ constexpr char CTRL_Z = 26;       // ends the input, as text mode has always don
 constexpr std::size_t KEPT = 200;
 
 std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
-    if (!in.file) {
+    if (in.fd < 0) {
         std::size_t n = std::min(cap, in.text.size() - in.pos);
         if (n > 0) std::memcpy(block, in.text.data() + in.pos, n);  // an empty text may have no data
         in.pos += n;
         return n;
     }
-    std::size_t n = std::fread(block, 1, cap, in.file);
-    if (n < cap && std::ferror(in.file)) in.error = errno ? errno : EIO;
-    return n;
+    for (;;) {
+        ssize_t n = ::read(in.fd, block, cap);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) break;  // a signal interrupted the read, which goes on
+    }
+    in.error = errno;
+    return 0;
 }
 
 // A line read so far: its first KEPT characters, and its length.

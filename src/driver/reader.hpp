@@ -7,7 +7,6 @@
 // without a newline is dropped.
 #pragma once
 
-#include <cstdio>
 #include <string_view>
 
 #include "commands/state.hpp"
@@ -18,7 +17,7 @@ namespace plix {
 // Where the drawing's characters come from: an open file, or a text held in
 // memory (tests, the fuzzer).
 struct TextInput {
-    std::FILE* file = nullptr;
+    int fd = -1;  // when not, the text
     std::string_view text;
     std::size_t pos = 0;
     int error = 0;  // errno of a failed read

@@ -1,6 +1,8 @@
 #include "driver/run.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,13 +22,16 @@ bool is_same_file(const std::string& name, const struct stat& drawing) {
            target.st_ino == drawing.st_ino;
 }
 
-// The four size lines, then the file; WRITE ERR when it cannot be written.
-bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& drawing,
-                  Console& con) {
+// "  szx=%d       \n" and the other three: the canvas the bitmap holds.
+void print_sizes(const Canvas& c, Console& con) {
     con_print(con, "  szx=%d       \n", c.DX);
     con_print(con, "  szy=%d       \n", c.DY);
     con_print(con, "  XPIX=%d      \n", c.XPIX);
     con_print(con, "  YPIX=%d      \n", c.YPIX);
+}
+
+// The file, or WRITE ERR when it cannot be written.
+bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& drawing, Console& con) {
     bool ok = false;
     if (is_same_file(name1, drawing)) {
         con_error(con, "bitmap not written: " + name1 + " is the drawing file itself");
@@ -39,12 +44,37 @@ bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& 
     return ok;
 }
 
-// A run without a bitmap fails: an older file of that name, left as it is,
-// must not pass for this run's.
-bool no_bitmap(const DrawState& st, Console& con) {
-    con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas"
-                                 : "no bitmap written: no F made a canvas after the last B");
-    return false;
+// The end of the run, after the reading; whether the bitmap is written. A
+// run without one fails: an older file of that name, left as it is, must
+// not pass for this run's. A drawing not read whole is not drawn whole: its
+// bitmap would replace a good one with a part.
+bool finish_run(const DrawState& st, bool read_whole, const struct stat& drawing, Console& con) {
+    std::string name1 = output_name(con.path);
+    con_print(con, "  name1=%s \n", name1.c_str());
+    con.line = 0;
+    if (st.stage != 2) {
+        if (read_whole)
+            con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas"
+                                         : "no bitmap written: no F made a canvas after the last B");
+        return false;
+    }
+    print_sizes(st.engine.canvas, con);
+    return read_whole && write_bitmap(st.engine.canvas, name1, drawing, con);
+}
+
+// Reading, the name line, the bitmap and the END line.
+int read_and_write(int fd, const struct stat& drawing, DrawState& st, Console& con) {
+    TextInput in;
+    in.fd = fd;
+    bool read_whole = read_drawing(in, st, con);
+    if (!read_whole)
+        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
+                           "; the drawing is not read whole, so no bitmap is written");
+    bool written = finish_run(st, read_whole, drawing, con);
+    st.engine.canvas = Canvas{};
+    con_print(con, "  -----  END  ------- \n");
+    con_flush(con);
+    return written ? 0 : 1;
 }
 
 }  // namespace
@@ -56,48 +86,26 @@ std::string output_name(const std::string& path) {
 
 namespace {
 
-// Reading, the name line, the bitmap and the END line.
-int read_and_write(std::FILE* file, const struct stat& drawing, DrawState& st, Console& con) {
-    TextInput in;
-    in.file = file;
-    bool read_ok = read_drawing(in, st, con);
-    if (!read_ok)
-        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
-                           "; the rest of the file is ignored");
-    std::string name1 = output_name(con.path);
-    con_print(con, "  name1=%s \n", name1.c_str());
-    con.line = 0;
-    bool write_ok = st.stage == 2 ? write_bitmap(st.engine.canvas, name1, drawing, con) : no_bitmap(st, con);
-    st.engine.canvas = Canvas{};
-    con_print(con, "  -----  END  ------- \n");
-    con_flush(con);
-    return read_ok && write_ok ? 0 : 1;
-}
-
-}  // namespace
-
-namespace {
-
 int run_console(const char* path, Console& con) {
-    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
-    if (!file) {
+    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
         con_print(con, "--- filename:%s OPEN ERR ---", con.path.c_str());
         con_flush(con);
         return 1;
     }
     struct stat drawing {};
-    ::fstat(fileno(file), &drawing);
+    ::fstat(fd, &drawing);
     DrawState st = new_draw_state();
     int status;
     try {
-        status = read_and_write(file, drawing, st, con);
+        status = read_and_write(fd, drawing, st, con);
     } catch (const std::bad_alloc&) {
         // Wherever memory ran out, the run ends there, without a bitmap.
         drop_figures(st.engine);
         con_error(con, "out of memory: the run ends here and no bitmap is written");
         status = 1;
     }
-    std::fclose(file);
+    ::close(fd);
     return status;
 }
 
