@@ -132,6 +132,28 @@ TEST(ReadErrors, AnInterruptedReadIsRetried) {
     EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
 }
 
+TEST(StandardOutput, AFailedConsoleIsToldOnceAndFailsTheRun) {
+    const struct {
+        test::Stdout out;
+        const char* error;
+    } cases[] = {
+        {test::Stdout::dev_full, "No space left on device"},
+        {test::Stdout::closed, "Bad file descriptor"},
+        {test::Stdout::broken_pipe, "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = fresh_dir("stdout");
+        write_file(dir + "/d.txt", canvas_and_lines());
+        Spawn s = in_dir(dir, {"d.txt"});
+        s.out = c.out;
+        Ended e = spawn_plix(s);
+        EXPECT_EQ(e.signal, 0) << c.error;
+        EXPECT_EQ(e.status, 1) << c.error;
+        EXPECT_EQ(e.err, std::string("plix: cannot write the console lines: ") + c.error + "\n");
+        EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u) << "the drawing was read whole";
+    }
+}
+
 // The log of the calls that put the bitmap in place, in order.
 std::string write_calls(bool older, bool unnamed) {
     std::string dir = drawing_dir("calls", older);

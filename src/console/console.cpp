@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console/fixed.hpp"
 
@@ -76,6 +78,13 @@ void con_flush(Console& con) {
     con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(con.pending.used));
     con.out.flush();
     con.pending.used = 0;
+    if (con.out.good() || con.out_failed) return;
+    int error = errno;  // of the write that failed
+    con.out_failed = true;
+    con.err << "plix: cannot write the console lines";
+    if (error != 0) con.err << ": " << std::strerror(error);
+    con.err << '\n';
+    con.err.flush();
 }
 
 }  // namespace plix

@@ -26,6 +26,7 @@ struct Console {
     std::string path;      // the drawing file, as diagnostics name it
     long line = 0;         // line of the record being run; 0 once reading is over
     PendingOutput pending;
+    bool out_failed = false;  // a write of the console lines failed, and was told
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -47,6 +48,8 @@ std::string shown_bytes(std::string_view bytes);
 // memory has run out.
 void con_warn(Console& con, std::string_view text);
 void con_error(Console& con, std::string_view text);
+// Hands the pending lines on; the first failure to write them is told on
+// the error channel.
 void con_flush(Console& con);
 
 inline char* con_room(Console& con, std::size_t size) {

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -26,6 +29,15 @@ const char USAGE[] =
 
 const char HINT[] = "usage: plix DRAWING (plix --help for more)\n";
 
+// A standard descriptor that is closed would be taken by the next file
+// opened: the console lines would go into the drawing or the bitmap. It is
+// held by /dev/null opened the wrong way round, so every use of it fails,
+// and is told.
+void hold_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+}
+
 bool only_argument(int argc, char** argv, const char* option) {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
 }
@@ -33,6 +45,7 @@ bool only_argument(int argc, char** argv, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_closed_standard_descriptors();
     // Over a file-size limit a write then fails with EFBIG and is reported
     // like any failed write, instead of ending plix without a word.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -114,7 +114,9 @@ int run_console(const char* path, Console& con) {
 int run_file(const char* path, std::ostream& out, std::ostream& err) {
     try {
         Console con{out, err, path ? path : "(null)", 0, {}};
-        return run_console(path, con);
+        con.out_failed = !out.good();  // told already, by an earlier run
+        int status = run_console(path, con);
+        return con.out_failed ? 1 : status;
     } catch (const std::bad_alloc&) {
         err << "plix: out of memory\n";  // before the drawing was opened
         return 1;
