@@ -115,9 +115,11 @@ TEST(WholeRun, MissingFileFailsWithTheOpenMessage) {
     FileRun r = run(temp_dir() + "/none.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "--- filename:" + temp_dir() + "/none.txt OPEN ERR ---");
+    EXPECT_EQ(r.err, "plix: cannot open '" + temp_dir() + "/none.txt': No such file or directory\n");
     std::ostringstream out, err;
     EXPECT_EQ(run_file(nullptr, out, err), 1);
     EXPECT_EQ(out.str(), "--- filename:(null) OPEN ERR ---");
+    EXPECT_EQ(err.str(), "") << "without a path, main gives the usage hint";
 }
 
 TEST(WholeRun, DrawingWithoutFullStopGetsBmpAppended) {

@@ -81,10 +81,13 @@ void con_flush(Console& con) {
     if (con.out.good() || con.out_failed) return;
     int error = errno;  // of the write that failed
     con.out_failed = true;
-    con.err << "plix: cannot write the console lines";
-    if (error != 0) con.err << ": " << std::strerror(error);
-    con.err << '\n';
-    con.err.flush();
+    tool_error(con.err, error != 0 ? std::string("cannot write the console lines: ") + std::strerror(error)
+                                   : std::string("cannot write the console lines"));
+}
+
+void tool_error(std::ostream& err, std::string_view text) {
+    err << "plix: " << text << '\n';
+    err.flush();
 }
 
 }  // namespace plix

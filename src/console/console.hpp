@@ -48,6 +48,10 @@ std::string shown_bytes(std::string_view bytes);
 // memory has run out.
 void con_warn(Console& con, std::string_view text);
 void con_error(Console& con, std::string_view text);
+// "plix: TEXT" on the error channel: what concerns the run as a whole
+// rather than a line of the drawing.
+void tool_error(std::ostream& err, std::string_view text);
+
 // Hands the pending lines on; the first failure to write them is told on
 // the error channel.
 void con_flush(Console& con);

@@ -89,8 +89,10 @@ namespace {
 int run_console(const char* path, Console& con) {
     int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
+        int error = errno;
         con_print(con, "--- filename:%s OPEN ERR ---", con.path.c_str());
         con_flush(con);
+        if (path) tool_error(con.err, "cannot open '" + con.path + "': " + std::strerror(error));
         return 1;
     }
     struct stat drawing {};
@@ -118,7 +120,7 @@ int run_file(const char* path, std::ostream& out, std::ostream& err) {
         int status = run_console(path, con);
         return con.out_failed ? 1 : status;
     } catch (const std::bad_alloc&) {
-        err << "plix: out of memory\n";  // before the drawing was opened
+        tool_error(err, "out of memory");  // before the drawing was opened
         return 1;
     }
 }
