@@ -54,7 +54,8 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     if (alone.err != spread.err) differs("standard error");
     if (alone.st.stage == 2) {
         const Canvas& c = alone.st.engine.canvas;
-        std::vector<std::uint8_t> bitmap = bmp_bytes(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX);
+        std::vector<std::uint8_t> bitmap =
+            image_bytes(Format::bmp, Bitmap{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, alone.st.dpi, 1});
         if (bitmap.size() != BMP_HEADER_SIZE + c.bytes.size()) {
             std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bitmap.size(),
                          c.bytes.size());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -90,7 +91,7 @@ void exchange(int in, int out, int err, const std::string& input, Ended& e) {
 }  // namespace
 
 Ended spawn_plix(const Spawn& s) {
-    std::vector<std::string> args{PLIX_BINARY};
+    std::vector<std::string> args{s.program.empty() ? PLIX_BINARY : s.program};
     args.insert(args.end(), s.args.begin(), s.args.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -123,6 +124,18 @@ Ended spawn_plix(const Spawn& s) {
     if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
     return e;
+}
+
+std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
 }
 
 std::vector<std::string> entries(const std::string& dir) {

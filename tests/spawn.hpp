@@ -15,6 +15,7 @@ enum class Stdout {
 };
 
 struct Spawn {
+    std::string program;            // a path; empty for the plix under test
     std::vector<std::string> args;  // after the program's name
     std::string dir = ".";          // working directory
     std::string input;              // standard input, through a pipe
@@ -30,8 +31,11 @@ struct Ended {
     std::string out, err;
 };
 
-// Runs the plix under test and waits for it.
+// Runs the plix under test (or s.program) and waits for it.
 Ended spawn_plix(const Spawn& s);
+
+// The path of a program on PATH, or empty.
+std::string find_program(const std::string& name);
 
 // Every name in the directory, sorted.
 std::vector<std::string> entries(const std::string& dir);

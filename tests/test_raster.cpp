@@ -72,6 +72,12 @@ TEST(ThinLine, DrawsTheseExactPixels) {
     }
 }
 
+// The BMP's bytes in memory, by the same emitter as the file's.
+std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+                                    std::int32_t XPIX, std::int32_t YPIX) {
+    return image_bytes(Format::bmp, Bitmap{canvas, szx, szy, XPIX, YPIX, 0, 1});
+}
+
 std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {
     return std::vector<std::uint8_t>(list.begin(), list.end());
 }

@@ -50,19 +50,26 @@ std::vector<std::string> entries(const std::string& dir) {
     return names;
 }
 
-TEST(OutputName, UpToTheFirstFullStopThenBmp) {
+TEST(OutputName, UpToTheFirstFullStopThenTheExtension) {
     const struct {
         const char* path;
+        Format format;
         const char* name;
     } cases[] = {
-        {"dial.txt", "dial.bmp"},
-        {"a.b.txt", "a.bmp"},
-        {"dir.v2/dial.txt", "dir.bmp"},
-        {"drawing", "drawing.bmp"},  // the drawing itself must not be replaced
-        {"x.bmp", "x.bmp.bmp"},
-        {"a/very/long/path/to/a/drawing/file.txt", "a/very/long/path/to/a/drawing/file.bmp"},
+        {"dial.txt", Format::bmp, "dial.bmp"},
+        {"a.b.txt", Format::bmp, "a.bmp"},
+        {"dir.v2/dial.txt", Format::bmp, "dir.bmp"},
+        {"drawing", Format::bmp, "drawing.bmp"},  // the drawing itself must not be replaced
+        {"x.bmp", Format::bmp, "x.bmp.bmp"},
+        {"a/very/long/path/to/a/drawing/file.txt", Format::bmp, "a/very/long/path/to/a/drawing/file.bmp"},
+        {"dial.txt", Format::png, "dial.png"},
+        {"dial.txt", Format::tiff, "dial.tif"},
+        {"dial.txt", Format::pbm, "dial.pbm"},
+        {"x.png", Format::png, "x.png.png"},
+        {"x.tif", Format::tiff, "x.tif.tif"},
+        {"x.png", Format::bmp, "x.bmp"},
     };
-    for (auto c : cases) EXPECT_EQ(output_name(c.path), c.name) << c.path;
+    for (auto c : cases) EXPECT_EQ(output_name(c.path, c.format), c.name) << c.path;
 }
 
 TEST(WholeRun, WhiteBitmapBesideTheDrawing) {

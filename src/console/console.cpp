@@ -75,8 +75,10 @@ std::string shown_bytes(std::string_view bytes) {
 void con_error(Console& con, std::string_view text) { diagnostic(con, "error", text); }
 
 void con_flush(Console& con) {
-    con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(con.pending.used));
-    con.out.flush();
+    if (!con.quiet) {
+        con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(con.pending.used));
+        con.out.flush();
+    }
     con.pending.used = 0;
     if (con.out.good() || con.out_failed) return;
     int error = errno;  // of the write that failed

@@ -27,6 +27,7 @@ struct Console {
     long line = 0;         // line of the record being run; 0 once reading is over
     PendingOutput pending;
     bool out_failed = false;  // a write of the console lines failed, and was told
+    bool quiet = false;       // the console lines are dropped; diagnostics still go out
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -64,7 +65,7 @@ inline char* con_room(Console& con, std::size_t size) {
 inline void con_text(Console& con, std::string_view text) {
     if (text.size() > PendingOutput::BLOCK) {  // a long name: straight out, in order
         con_flush(con);
-        con.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!con.quiet) con.out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return;
     }
     std::memcpy(con_room(con, text.size()), text.data(), text.size());

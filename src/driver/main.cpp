@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "console/console.hpp"
+#include "driver/options.hpp"
 #include "driver/run.hpp"
 
 #ifndef PLIX_VERSION
@@ -13,24 +15,51 @@
 
 namespace {
 
-const char USAGE[] =
-    "usage: plix DRAWING\n"
-    "       plix --help | --version\n"
+const char HELP[] =
+    "usage: plix [OPTION]... FILE...\n"
     "\n"
-    "Reads DRAWING, a text file of fixed-column records, one command a line,\n"
-    "and writes its canvas as a 1-bit BMP named like it: the path up to its\n"
-    "first full stop, then .bmp (examples/dial.txt gives examples/dial.bmp).\n"
-    "Every record is echoed on standard output; warnings go to standard error.\n"
+    "Reads each FILE, a drawing: a text file of fixed-column records, one\n"
+    "command a line. Draws it at the exact size it gives and writes the\n"
+    "image, a 1-bit BMP unless asked otherwise, named after the FILE: its\n"
+    "path up to the first full stop of its file name, then the format's\n"
+    "extension (examples/dial.txt gives examples/dial.bmp). Every record is\n"
+    "echoed on standard output; warnings and errors go to standard error.\n"
     "\n"
-    "Exit status: 0 when the run finishes; 1 when DRAWING cannot be opened or\n"
-    "read to its end, or the bitmap cannot be written.\n"
+    "  -o, --output=PATH   write the image to PATH instead; - writes it to\n"
+    "                      standard output, and the console lines then go\n"
+    "                      to standard error. With one FILE only.\n"
+    "  -f, --format=FMT    bmp, png (1-bit, with its resolution), tiff\n"
+    "                      (CCITT Group 4, with its resolution) or pbm (raw).\n"
+    "                      Without it, the extension of -o's PATH decides\n"
+    "                      (.bmp, .png, .tif, .tiff, .pbm), else bmp.\n"
+    "  -q, --quiet         no console lines; warnings and errors still go to\n"
+    "                      standard error\n"
+    "  -h, --help          print this help and exit\n"
+    "  -V, --version       print the version and exit\n"
+    "  --                  end the options: a FILE may then begin with -\n"
+    "\n"
+    "A FILE of - is standard input; it needs -o. Several FILEs are drawn\n"
+    "one after another, each to its own image.\n"
+    "\n"
+    "Examples:\n"
+    "  plix examples/dial.txt            writes examples/dial.bmp\n"
+    "  plix -o dial.tif dial.txt         a Group 4 TIFF at the drawing's dpi\n"
+    "  plix -f png examples/*.txt        a PNG beside every drawing\n"
+    "  python3 gen.py | plix -q -f png -o - - > dial.png\n"
+    "\n"
+    "Exit status: 0 when every image is written; 1 when a drawing cannot be\n"
+    "opened or read to its end, makes no canvas, or its image (or the\n"
+    "console lines) cannot be written; 2 for a usage error.\n"
     "\n"
     "The record layout and the commands: man plix, or README.md.\n";
 
+const char USAGE_LINE[] = "usage: plix [OPTION]... FILE... (plix --help for more)\n";
+// The hint of a run without any argument, as it has always read.
 const char HINT[] = "usage: plix DRAWING (plix --help for more)\n";
+const char BANNER[] = "  ------  plix   Ver 0.6  -----\n";
 
 // A standard descriptor that is closed would be taken by the next file
-// opened: the console lines would go into the drawing or the bitmap. It is
+// opened: the console lines would go into the drawing or the image. It is
 // held by /dev/null opened the wrong way round, so every use of it fails,
 // and is told.
 void hold_closed_standard_descriptors() {
@@ -38,8 +67,33 @@ void hold_closed_standard_descriptors() {
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
 }
 
-bool only_argument(int argc, char** argv, const char* option) {
-    return argc == 2 && std::strcmp(argv[1], option) == 0;
+// The help or the version on standard output, which may fail too.
+int print_and_exit(const char* text) {
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    plix::tool_error(std::cerr, std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 1;
+}
+
+int run_all(const plix::CommandLine& line) {
+    plix::RunOptions options;
+    options.output = line.output;
+    options.format = line.format;
+    options.quiet = line.quiet;
+    // The image alone goes to standard output when it is the image's place.
+    std::ostream& console = line.output == "-" ? std::cerr : std::cout;
+    if (!line.quiet) console << BANNER;
+    if (line.files.empty()) {
+        console.flush();  // the banner stands above the hint on a terminal
+        std::cerr << HINT;
+        return plix::run_file(nullptr, console, std::cerr, options);
+    }
+    int status = 0;
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        options.more_follow = i + 1 < line.files.size();
+        if (plix::run_file(line.files[i].c_str(), console, std::cerr, options) != 0) status = 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -49,18 +103,18 @@ int main(int argc, char** argv) {
     // Over a file-size limit a write then fails with EFBIG and is reported
     // like any failed write, instead of ending plix without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (only_argument(argc, argv, "--help")) {
-        std::cout << USAGE;
-        return 0;
+    plix::CommandLine line = plix::parse_command_line(argc, argv);
+    switch (line.asked) {
+    case plix::Asked::help:
+        return print_and_exit(HELP);
+    case plix::Asked::version:
+        return print_and_exit("plix " PLIX_VERSION "\n");
+    case plix::Asked::usage_error:
+        plix::tool_error(std::cerr, line.problem);
+        std::cerr << USAGE_LINE;
+        return 2;
+    case plix::Asked::run:
+        break;
     }
-    if (only_argument(argc, argv, "--version")) {
-        std::cout << "plix " PLIX_VERSION "\n";
-        return 0;
-    }
-    std::cout << "  ------  plix   Ver 0.6  -----\n";
-    if (argc < 2) {
-        std::cout.flush();  // the banner stands above the hint on a terminal
-        std::cerr << HINT;
-    }
-    return plix::run_file(argc > 1 ? argv[1] : nullptr, std::cout, std::cerr);
+    return run_all(line);
 }

@@ -10,11 +10,13 @@
 #include <new>
 
 #include "driver/reader.hpp"
-#include "writers/bmp.hpp"
+#include "writers/image.hpp"
 
 namespace plix {
 
 namespace {
+
+const char STANDARD_STREAM[] = "-";
 
 bool is_same_file(const std::string& name, const struct stat& drawing) {
     struct stat target;
@@ -22,7 +24,7 @@ bool is_same_file(const std::string& name, const struct stat& drawing) {
            target.st_ino == drawing.st_ino;
 }
 
-// "  szx=%d       \n" and the other three: the canvas the bitmap holds.
+// "  szx=%d       \n" and the other three: the canvas the image holds.
 void print_sizes(const Canvas& c, Console& con) {
     con_print(con, "  szx=%d       \n", c.DX);
     con_print(con, "  szy=%d       \n", c.DY);
@@ -30,26 +32,33 @@ void print_sizes(const Canvas& c, Console& con) {
     con_print(con, "  YPIX=%d      \n", c.YPIX);
 }
 
-// The file, or WRITE ERR when it cannot be written.
-bool write_bitmap(const Canvas& c, const std::string& name1, const struct stat& drawing, Console& con) {
+// The image into its file or onto standard output, or WRITE ERR when it
+// cannot be written.
+bool write_image(const DrawState& st, const std::string& name1, const RunOptions& options,
+                 const struct stat& drawing, Console& con) {
+    const Canvas& c = st.engine.canvas;
+    Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, st.dpi, thread_count(st.engine)};
+    bool to_stdout = name1 == STANDARD_STREAM;
+    std::string why;
     bool ok = false;
-    if (is_same_file(name1, drawing)) {
+    if (!to_stdout && is_same_file(name1, drawing))
         con_error(con, "bitmap not written: " + name1 + " is the drawing file itself");
-    } else if (bmp_write(c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, name1)) {
+    else if (to_stdout ? image_write_fd(options.format, b, STDOUT_FILENO, why)
+                       : image_write_file(options.format, b, name1, why))
         ok = true;
-    } else {
-        con_error(con, "bitmap not written to " + name1 + ": " + std::strerror(errno));
-    }
+    else
+        con_error(con, "bitmap not written to " + (to_stdout ? std::string("standard output") : name1) + ": " + why);
     if (!ok) con_print(con, "--- filename:%s WRITE ERR ---\n", name1.c_str());
     return ok;
 }
 
-// The end of the run, after the reading; whether the bitmap is written. A
+// The end of the run, after the reading; whether the image is written. A
 // run without one fails: an older file of that name, left as it is, must
 // not pass for this run's. A drawing not read whole is not drawn whole: its
-// bitmap would replace a good one with a part.
-bool finish_run(const DrawState& st, bool read_whole, const struct stat& drawing, Console& con) {
-    std::string name1 = output_name(con.path);
+// image would replace a good one with a part.
+bool finish_run(const DrawState& st, bool read_whole, const std::string& path, const RunOptions& options,
+                const struct stat& drawing, Console& con) {
+    std::string name1 = options.output.empty() ? output_name(path, options.format) : options.output;
     con_print(con, "  name1=%s \n", name1.c_str());
     con.line = 0;
     if (st.stage != 2) {
@@ -59,38 +68,35 @@ bool finish_run(const DrawState& st, bool read_whole, const struct stat& drawing
         return false;
     }
     print_sizes(st.engine.canvas, con);
-    return read_whole && write_bitmap(st.engine.canvas, name1, drawing, con);
+    return read_whole && write_image(st, name1, options, drawing, con);
 }
 
-// Reading, the name line, the bitmap and the END line.
-int read_and_write(int fd, const struct stat& drawing, DrawState& st, Console& con) {
+// Reading, the name line, the image and the END line.
+int read_and_write(int fd, const std::string& path, const RunOptions& options, const struct stat& drawing,
+                   DrawState& st, Console& con) {
     TextInput in;
     in.fd = fd;
     bool read_whole = read_drawing(in, st, con);
     if (!read_whole)
         con_error(con, std::string("read failed: ") + std::strerror(in.error) +
                            "; the drawing is not read whole, so no bitmap is written");
-    bool written = finish_run(st, read_whole, drawing, con);
+    bool written = finish_run(st, read_whole, path, options, drawing, con);
     st.engine.canvas = Canvas{};
     con_print(con, "  -----  END  ------- \n");
     con_flush(con);
     return written ? 0 : 1;
 }
 
-}  // namespace
-
-std::string output_name(const std::string& path) {
-    std::string name = path.substr(0, path.find('.')) + ".bmp";
-    return name == path ? path + ".bmp" : name;
+int open_drawing(const char* path) {
+    if (!path) return -1;
+    return std::string(path) == STANDARD_STREAM ? STDIN_FILENO : ::open(path, O_RDONLY | O_CLOEXEC);
 }
 
-namespace {
-
-int run_console(const char* path, Console& con) {
-    int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+int run_console(const char* path, const RunOptions& options, Console& con) {
+    int fd = open_drawing(path);
     if (fd < 0) {
         int error = errno;
-        con_print(con, "--- filename:%s OPEN ERR ---", con.path.c_str());
+        con_print(con, "--- filename:%s OPEN ERR ---%s", con.path.c_str(), options.more_follow ? "\n" : "");
         con_flush(con);
         if (path) tool_error(con.err, "cannot open '" + con.path + "': " + std::strerror(error));
         return 1;
@@ -100,24 +106,36 @@ int run_console(const char* path, Console& con) {
     DrawState st = new_draw_state();
     int status;
     try {
-        status = read_and_write(fd, drawing, st, con);
+        status = read_and_write(fd, path, options, drawing, st, con);
     } catch (const std::bad_alloc&) {
-        // Wherever memory ran out, the run ends there, without a bitmap.
+        // Wherever memory ran out, the run ends there, without an image.
         drop_figures(st.engine);
         con_error(con, "out of memory: the run ends here and no bitmap is written");
         status = 1;
     }
-    ::close(fd);
+    if (fd != STDIN_FILENO) ::close(fd);
     return status;
+}
+
+// As diagnostics name the drawing.
+std::string drawing_name(const char* path) {
+    if (!path) return "(null)";
+    return std::string(path) == STANDARD_STREAM ? "(standard input)" : path;
 }
 
 }  // namespace
 
-int run_file(const char* path, std::ostream& out, std::ostream& err) {
+std::string output_name(const std::string& path, Format format) {
+    std::string name = path.substr(0, path.find('.')) + format_extension(format);
+    return name == path ? path + format_extension(format) : name;
+}
+
+int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options) {
     try {
-        Console con{out, err, path ? path : "(null)", 0, {}};
+        Console con{out, err, drawing_name(path), 0, {}};
+        con.quiet = options.quiet;
         con.out_failed = !out.good();  // told already, by an earlier run
-        int status = run_console(path, con);
+        int status = run_console(path, options, con);
         return con.out_failed ? 1 : status;
     } catch (const std::bad_alloc&) {
         tool_error(err, "out of memory");  // before the drawing was opened

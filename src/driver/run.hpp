@@ -1,17 +1,29 @@
-// One whole run: open the drawing, read and run it, write the bitmap.
+// One whole run: open the drawing, read and run it, write the image.
 #pragma once
 
 #include <ostream>
 #include <string>
 
+#include "writers/image.hpp"
+
 namespace plix {
 
-// The bitmap's name: the path up to its first full stop, then ".bmp"; never
-// the drawing's own path.
-std::string output_name(const std::string& path);
+// What the command line asks of a run.
+struct RunOptions {
+    std::string output;           // the image's path: empty to derive it, "-" for standard output
+    Format format = Format::bmp;
+    bool quiet = false;           // no console lines
+    bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
+};
 
-// One whole run on the drawing file at `path` (which may be null); returns
-// the exit status.
-int run_file(const char* path, std::ostream& out, std::ostream& err);
+// The image's name derived from the drawing's path: the path up to its
+// first full stop, then the format's extension; never the drawing's own
+// path.
+std::string output_name(const std::string& path, Format format = Format::bmp);
+
+// One whole run on the drawing file at `path` ("-": standard input; null:
+// no drawing given), the console lines to `out`, diagnostics to `err`;
+// returns the exit status.
+int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options = {});
 
 }  // namespace plix

@@ -1,10 +1,6 @@
 #include "writers/bmp.hpp"
 
 #include <algorithm>
-#include <cerrno>
-
-#include "writers/durable.hpp"
-#include "writers/sink.hpp"
 
 namespace plix {
 
@@ -14,28 +10,6 @@ namespace {
 // counts overflows for canvases above 256 MiB.
 std::int64_t image_size(std::int32_t XPIX, std::int32_t YPIX) {
     return std::int64_t{XPIX} * YPIX / 8;
-}
-
-// The header, rows and all; a row position beyond the canvas buffer is
-// skipped. Rows that lie back to back in the buffer go out in one write.
-bool bmp_emit(ByteSink& sink, const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
-              std::int32_t XPIX, std::int32_t YPIX) {
-    auto header = bmp_header(XPIX, YPIX);
-    if (!sink_write(sink, header.data(), header.size())) return false;
-    std::int64_t row_bytes = XPIX / 8;
-    std::int64_t total = std::int64_t{szx} * szy;
-    if (row_bytes <= 0 || YPIX <= 0) return true;
-    if (row_bytes == szx) {
-        std::int64_t n = std::min(total, row_bytes * YPIX);
-        return n <= 0 || sink_write(sink, canvas, static_cast<std::size_t>(n));
-    }
-    for (std::int64_t i = 0; i < YPIX; ++i) {
-        std::int64_t start = i * szx;
-        std::int64_t n = std::min(row_bytes, total - start);
-        if (n <= 0) break;
-        if (!sink_write(sink, canvas + start, static_cast<std::size_t>(n))) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -70,27 +44,26 @@ std::array<std::uint8_t, BMP_HEADER_SIZE> bmp_header(std::int32_t XPIX, std::int
     return out;
 }
 
-std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx,
-                                    std::int32_t szy, std::int32_t XPIX, std::int32_t YPIX) {
-    std::vector<std::uint8_t> out;
-    ByteSink sink;
-    sink.memory = &out;
-    bmp_emit(sink, canvas, szx, szy, XPIX, YPIX);
-    return out;
-}
-
-bool bmp_write(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
-               std::int32_t XPIX, std::int32_t YPIX, const std::string& name1) {
-    DurableFile file;
-    if (!durable_open(name1, file)) return false;
-    ByteSink sink;
-    sink.fd = file.fd;
-    if (!bmp_emit(sink, canvas, szx, szy, XPIX, YPIX)) {
-        errno = sink.error;
-        durable_abandon(file);
-        return false;
+// Rows that lie back to back in the buffer go out in one write.
+bool bmp_emit(const Bitmap& b, ByteSink& sink) {
+    const std::uint8_t* canvas = b.rows;
+    std::int32_t szx = b.szx, szy = b.szy, XPIX = b.XPIX, YPIX = b.YPIX;
+    auto header = bmp_header(XPIX, YPIX);
+    if (!sink_write(sink, header.data(), header.size())) return false;
+    std::int64_t row_bytes = XPIX / 8;
+    std::int64_t total = std::int64_t{szx} * szy;
+    if (row_bytes <= 0 || YPIX <= 0) return true;
+    if (row_bytes == szx) {
+        std::int64_t n = std::min(total, row_bytes * YPIX);
+        return n <= 0 || sink_write(sink, canvas, static_cast<std::size_t>(n));
     }
-    return durable_commit(file);
+    for (std::int64_t i = 0; i < YPIX; ++i) {
+        std::int64_t start = i * szx;
+        std::int64_t n = std::min(row_bytes, total - start);
+        if (n <= 0) break;
+        if (!sink_write(sink, canvas + start, static_cast<std::size_t>(n))) return false;
+    }
+    return true;
 }
 
 }  // namespace plix

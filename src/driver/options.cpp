@@ -1,0 +1,89 @@
+#include "driver/options.hpp"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+namespace plix {
+
+namespace {
+
+constexpr char SHORT_OPTIONS[] = ":o:f:qhV";  // the leading colon: a missing argument gives ':'
+
+const option LONG_OPTIONS[] = {
+    {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
+    {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+};
+
+CommandLine usage_error(std::string problem) {
+    CommandLine c;
+    c.asked = Asked::usage_error;
+    c.problem = std::move(problem);
+    return c;
+}
+
+// What is wrong with the option getopt_long stopped at. A long option is
+// always a whole argument, the last one read; a short one may stand in a
+// cluster (-qx), so only its letter is known.
+std::string option_problem(int opt, char** argv) {
+    std::string last = argv[optind - 1];
+    bool long_form = last.rfind("--", 0) == 0;
+    std::string name = long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
+    if (opt == ':') return "option '" + name + "' needs an argument";
+    bool ours = optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos;
+    if (ours && long_form) return "option '" + name + "' takes no argument";
+    return "unknown option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+}
+
+// After the options: one FILE at most with -o, standard input only with
+// -o, and a format for -o's name.
+CommandLine checked(CommandLine c, bool has_output, bool has_format) {
+    if (has_output && c.output.empty()) return usage_error("-o needs a path");
+    if (has_output && c.files.size() > 1)
+        return usage_error("-o names one image, but " + std::to_string(c.files.size()) + " drawings are given");
+    if (!has_output && std::find(c.files.begin(), c.files.end(), "-") != c.files.end())
+        return usage_error("a drawing read from standard input (-) needs -o");
+    if (has_output && !has_format && c.output != "-" && !format_of_file(c.output, c.format))
+        return usage_error("the format of '" + c.output +
+                           "' is not known from its extension: give -f, or end it in .bmp, .png, .tif, "
+                           ".tiff or .pbm");
+    return c;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv) {
+    CommandLine c;
+    bool has_output = false, has_format = false;
+    optind = 0;  // a fresh scan, also when called again (tests)
+    opterr = 0;  // the messages are plix's own
+    for (int opt; (opt = getopt_long(argc, argv, SHORT_OPTIONS, LONG_OPTIONS, nullptr)) != -1;) {
+        switch (opt) {
+        case 'o':
+            c.output = optarg;
+            has_output = true;
+            break;
+        case 'f':
+            if (!format_named(optarg, c.format))
+                return usage_error(std::string("unknown format '") + optarg + "': bmp, png, tiff or pbm");
+            has_format = true;
+            break;
+        case 'q':
+            c.quiet = true;
+            break;
+        case 'h':
+            c.asked = Asked::help;
+            return c;
+        case 'V':
+            c.asked = Asked::version;
+            return c;
+        default:  // ':' for a missing argument, '?' for the rest
+            return usage_error(option_problem(opt, argv));
+        }
+    }
+    c.files.assign(argv + optind, argv + argc);
+    return checked(std::move(c), has_output, has_format);
+}
+
+}  // namespace plix

@@ -1,0 +1,28 @@
+// The command line, parsed as getopt_long parses it:
+//
+//   plix [OPTION]... FILE...
+//
+// Options may stand anywhere among the FILEs, and `--` ends them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "writers/image.hpp"
+
+namespace plix {
+
+enum class Asked { run, help, version, usage_error };
+
+struct CommandLine {
+    Asked asked = Asked::run;
+    std::string problem;             // what is wrong, for a usage error
+    std::vector<std::string> files;  // "-" is standard input
+    std::string output;              // -o; empty: each image named after its FILE
+    Format format = Format::bmp;     // -f, else -o's extension, else BMP
+    bool quiet = false;              // -q
+};
+
+CommandLine parse_command_line(int argc, char** argv);
+
+}  // namespace plix

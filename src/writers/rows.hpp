@@ -1,0 +1,49 @@
+// What the encoders share: the canvas's rows counted from the top, as PNG,
+// TIFF and PBM store them, and work spread over threads in parts.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "writers/image.hpp"
+
+namespace plix {
+
+// Bytes in a row of the image.
+inline std::size_t row_bytes(const Bitmap& b) { return (static_cast<std::size_t>(b.XPIX) + 7) / 8; }
+
+// Row r from the top of the picture; the canvas keeps its bottom row first.
+inline const std::uint8_t* row_from_top(const Bitmap& b, std::int32_t r) {
+    return b.rows + static_cast<std::size_t>(b.YPIX - 1 - r) * static_cast<std::size_t>(b.szx);
+}
+
+// Rows in a part of about `bytes` bytes: at least one. Parts depend on the
+// image alone, not on the threads, so the file's bytes do not either.
+inline std::int32_t rows_per_part(const Bitmap& b, std::size_t bytes) {
+    std::size_t rows = bytes / row_bytes(b);
+    return rows < 1 ? 1 : rows > static_cast<std::size_t>(b.YPIX) ? b.YPIX : static_cast<std::int32_t>(rows);
+}
+
+// Calls encode(i) for every part i below `count`, each once, on up to
+// `threads` threads, the caller's included. encode must not throw. Where
+// threads cannot be had, fewer do it all.
+template <class Encode>
+void encode_parts(std::size_t count, int threads, Encode encode) {
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (std::size_t i = next++; i < count; i = next++) encode(i);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads && static_cast<std::size_t>(t) < count; ++t) helpers.emplace_back(take);
+    } catch (...) {
+        // no more threads: those there are, and the caller, take every part
+    }
+    take();
+    for (std::thread& h : helpers) h.join();
+}
+
+}  // namespace plix

@@ -1,0 +1,16 @@
+// TIFF through libtiff: bilevel, CCITT Group 4, black a 1 bit
+// (MinIsWhite, as fax and photoplotters have it), XResolution and
+// YResolution the dpi, ResolutionUnit inch.
+//
+// Group 4 codes each strip from its own first row, so the strips are
+// encoded independently, each through its own libtiff handle in memory, on
+// whichever thread takes it, and then written raw into the file in order.
+#pragma once
+
+#include "writers/image.hpp"
+
+namespace plix {
+
+bool tiff_emit(const Bitmap& b, ByteSink& sink);
+
+}  // namespace plix

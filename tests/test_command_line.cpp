@@ -1,0 +1,227 @@
+// plix's command line, run as a process: options, formats by option and by
+// name, standard input and output, several drawings, and usage errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "decode.hpp"
+#include "harness.hpp"
+#include "spawn.hpp"
+
+namespace plix {
+namespace {
+
+using test::Ended;
+using test::entries;
+using test::rate10;
+using test::read_file;
+using test::rec;
+using test::Spawn;
+using test::spawn_plix;
+using test::temp_dir;
+using test::write_file;
+
+using Names = std::vector<std::string>;
+
+const std::string BANNER = "  ------  plix   Ver 0.6  -----\n";
+const std::string USAGE = "usage: plix [OPTION]... FILE... (plix --help for more)\n";
+const std::string END = "  -----  END  ------- \n";
+const std::string SIZES = "  szx=132       \n  szy=540       \n  XPIX=1056      \n  YPIX=540      \n";
+
+// rate10() with a mark, so that no two formats' files could pass for one
+// another's: 1056 x 540 pixels.
+std::string drawing() { return rate10() + rec("PX", 1, -1, 0, 0, 20, 10) + rec("J", 0, 1, 0, 5, 8); }
+
+std::string console_of(const std::string& name1) {
+    return " B    i1=254 i2=0 i3=0 i4=0 r1=  0.000 r2=  0.000 r3=  0.000 r4=  0.000 col=  \n"
+           " F    i1=0 i2=0 i3=0 i4=0 r1=100.000 r2= 50.000 r3=  0.000 r4=  0.000 col=  \n"
+           " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n"
+           " PX   i1=1 i2=-1 i3=0 i4=0 r1= 20.000 r2= 10.000 r3=  0.000 r4=  0.000 col=  \n"
+           "  PX=20.000000, PY=10.000000 \n"
+           " J    i1=0 i2=1 i3=0 i4=5 r1=  8.000 r2=  0.000 r3=  0.000 r4=  0.000 col=  \n"
+           "  name1=" + name1 + " \n" + SIZES + END;
+}
+
+std::string fresh_dir(const std::string& name) {
+    std::string dir = temp_dir() + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
+    Spawn s;
+    s.dir = dir;
+    s.args = std::move(args);
+    s.input = input;
+    return spawn_plix(s);
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"--bogus", "d.txt"}, "unknown option '--bogus'"},
+        {{"--bogus=3", "d.txt"}, "unknown option '--bogus'"},
+        {{"-x", "d.txt"}, "unknown option '-x'"},
+        {{"-qx", "d.txt"}, "unknown option '-x'"},
+        {{"--quiet=yes", "d.txt"}, "option '--quiet' takes no argument"},
+        {{"d.txt", "-o"}, "option '-o' needs an argument"},
+        {{"d.txt", "--output"}, "option '--output' needs an argument"},
+        {{"d.txt", "-qf"}, "option '-f' needs an argument"},
+        {{"-f", "gif", "d.txt"}, "unknown format 'gif': bmp, png, tiff or pbm"},
+        {{"--format=PNG", "d.txt"}, "unknown format 'PNG': bmp, png, tiff or pbm"},
+        {{"-o", "d.gif", "d.txt"},
+         "the format of 'd.gif' is not known from its extension: give -f, or end it in .bmp, .png, .tif, .tiff "
+         "or .pbm"},
+        {{"-o", "out", "d.txt"},
+         "the format of 'out' is not known from its extension: give -f, or end it in .bmp, .png, .tif, .tiff or "
+         ".pbm"},
+        {{"-o", "", "d.txt"}, "-o needs a path"},
+        {{"-o", "x.png", "d.txt", "e.txt"}, "-o names one image, but 2 drawings are given"},
+        {{"-"}, "a drawing read from standard input (-) needs -o"},
+        {{"d.txt", "-"}, "a drawing read from standard input (-) needs -o"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = fresh_dir("usage");
+        write_file(dir + "/d.txt", drawing());
+        Ended e = plix_in(dir, c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += " [" + a + "]";
+        EXPECT_EQ(e.status, 2) << shown;
+        EXPECT_EQ(e.out, "") << shown;
+        EXPECT_EQ(e.err, "plix: " + std::string(c.problem) + "\n" + USAGE) << shown;
+        EXPECT_EQ(entries(dir), Names({"d.txt"})) << shown << ": nothing is written";
+    }
+}
+
+TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
+    for (const char* help : {"-h", "--help"}) {
+        Ended e = plix_in(".", {"d.txt", help});  // options may stand after a FILE
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.err, "");
+        EXPECT_EQ(e.out.rfind("usage: plix [OPTION]... FILE...\n", 0), 0u) << e.out;
+        for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "-h, --help",
+                                   "-V, --version", "--  ", "plix -o dial.tif dial.txt",
+                                   "python3 gen.py | plix -q -f png -o - - > dial.png"})
+            EXPECT_NE(e.out.find(option), std::string::npos) << option;
+    }
+    for (const char* version : {"-V", "--version"}) {
+        Ended e = plix_in(".", {version});
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.out, "plix " PLIX_VERSION "\n");
+    }
+}
+
+TEST(CommandLine, OneFileWithoutOptionsIsAsItWas) {
+    std::string dir = fresh_dir("plain");
+    write_file(dir + "/d.txt", drawing());
+    Ended e = plix_in(dir, {"d.txt"});
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.out, BANNER + console_of("d.bmp"));
+    EXPECT_EQ(e.err, "");
+    test::Decoded bmp = test::decode_bmp(bytes_of(read_file(dir + "/d.bmp")));
+    EXPECT_TRUE(bmp.ok);
+    EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
+}
+
+TEST(CommandLine, TheFormatComesFromTheOptionOrTheOutputsExtension) {
+    const struct {
+        std::vector<std::string> args;
+        const char* name;     // the image written
+        const char* format;   // as `file`-like decoders tell it
+    } cases[] = {
+        {{"-f", "png", "d.txt"}, "d.png", "png"},
+        {{"--format=tiff", "d.txt"}, "d.tif", "tiff"},
+        {{"-f", "pbm", "d.txt"}, "d.pbm", "pbm"},
+        {{"-f", "bmp", "d.txt"}, "d.bmp", "bmp"},
+        {{"-o", "out.png", "d.txt"}, "out.png", "png"},
+        {{"-o", "out.tif", "d.txt"}, "out.tif", "tiff"},
+        {{"-o", "out.TIFF", "d.txt"}, "out.TIFF", "tiff"},
+        {{"-o", "out.pbm", "d.txt"}, "out.pbm", "pbm"},
+        {{"--output=out.bmp", "d.txt"}, "out.bmp", "bmp"},
+        {{"-f", "png", "-o", "out.img", "d.txt"}, "out.img", "png"},
+        {{"-f", "pbm", "-o", "out.png", "d.txt"}, "out.png", "pbm"},  // -f decides; the name is as given
+        {{"-o", "sub/out.png", "d.txt"}, "sub/out.png", "png"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = fresh_dir("format");
+        std::filesystem::create_directory(dir + "/sub");
+        write_file(dir + "/d.txt", drawing());
+        Ended e = plix_in(dir, c.args);
+        ASSERT_EQ(e.status, 0) << c.name << e.err;
+        EXPECT_EQ(e.out, BANNER + console_of(c.name));
+        auto file = bytes_of(read_file(dir + "/" + c.name));
+        std::string f = c.format;
+        test::Decoded d = f == "png" ? test::decode_png(file) : f == "tiff" ? test::decode_tiff(file)
+                        : f == "pbm" ? test::decode_pbm(file) : test::decode_bmp(file);
+        EXPECT_TRUE(d.ok) << c.name << " as " << f << ": " << d.problem;
+        EXPECT_EQ(d.width, 1056u);
+    }
+}
+
+TEST(CommandLine, QuietLeavesOutTheConsoleLinesButNotTheWarnings) {
+    std::string dir = fresh_dir("quiet");
+    write_file(dir + "/d.txt", drawing() + rec("XY", 0, 0, 0, 0));
+    for (const char* quiet : {"-q", "--quiet"}) {
+        Ended e = plix_in(dir, {quiet, "d.txt"});
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.out, "");
+        EXPECT_EQ(e.err, "d.txt:5: warning: record ignored: no command has the code \"XY  \"\n");
+        EXPECT_EQ(read_file(dir + "/d.bmp").size(), 62u + 71280u);
+    }
+    Ended missing = plix_in(dir, {"-q", "none.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "plix: cannot open 'none.txt': No such file or directory\n");
+}
+
+TEST(CommandLine, StandardInputAndStandardOutput) {
+    std::string dir = fresh_dir("streams");
+    write_file(dir + "/d.txt", drawing());
+    ASSERT_EQ(plix_in(dir, {"-q", "d.txt"}).status, 0);
+    ASSERT_EQ(plix_in(dir, {"-q", "-f", "png", "d.txt"}).status, 0);
+    std::string bmp = read_file(dir + "/d.bmp"), png = read_file(dir + "/d.png");
+
+    Ended in = plix_in(dir, {"-o", "in.png", "-"}, drawing());  // a drawing from a pipe
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(in.out, BANNER + console_of("in.png"));
+    EXPECT_TRUE(read_file(dir + "/in.png") == png);
+
+    Ended out = plix_in(dir, {"-o", "-", "d.txt"});  // the image alone on stdout, the console on stderr
+    EXPECT_EQ(out.status, 0);
+    EXPECT_TRUE(out.out == bmp);
+    EXPECT_EQ(out.err, BANNER + console_of("-"));
+
+    Ended both = plix_in(dir, {"-q", "-f", "png", "-o", "-", "-"}, drawing());  // as a script pipes it
+    EXPECT_EQ(both.status, 0);
+    EXPECT_TRUE(both.out == png);
+    EXPECT_EQ(both.err, "");
+
+    Ended warned = plix_in(dir, {"-q", "-o", "-", "-"}, drawing() + rec("XY", 0, 0, 0, 0));
+    EXPECT_EQ(warned.err, "(standard input):5: warning: record ignored: no command has the code \"XY  \"\n");
+    EXPECT_EQ(entries(dir), Names({"d.bmp", "d.png", "d.txt", "in.png"}));
+}
+
+TEST(CommandLine, SeveralFilesEachToItsOwnImage) {
+    std::string dir = fresh_dir("several");
+    write_file(dir + "/a.txt", drawing());
+    write_file(dir + "/b.txt", drawing());
+    Ended e = plix_in(dir, {"a.txt", "none.txt", "-f", "png", "b.txt"});
+    EXPECT_EQ(e.status, 1) << "one drawing failed";
+    // One banner; the open failure ends its line when a drawing follows.
+    EXPECT_EQ(e.out, BANNER + console_of("a.png") + "--- filename:none.txt OPEN ERR ---\n" + console_of("b.png"));
+    EXPECT_EQ(e.err, "plix: cannot open 'none.txt': No such file or directory\n");
+    EXPECT_EQ(entries(dir), Names({"a.png", "a.txt", "b.png", "b.txt"}));
+    Ended all = plix_in(dir, {"-q", "a.txt", "b.txt"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(entries(dir), Names({"a.bmp", "a.png", "a.txt", "b.bmp", "b.png", "b.txt"}));
+}
+
+}  // namespace
+}  // namespace plix
