@@ -223,5 +223,24 @@ TEST(CommandLine, SeveralFilesEachToItsOwnImage) {
     EXPECT_EQ(entries(dir), Names({"a.bmp", "a.png", "a.txt", "b.bmp", "b.png", "b.txt"}));
 }
 
+// Full stops in directory names do not count: each drawing's image lies
+// beside it, named after it, and no other file is touched.
+TEST(CommandLine, TheImageIsNamedAfterTheFileNameAlone) {
+    std::string dir = fresh_dir("dirs");
+    std::filesystem::create_directories(dir + "/v1.2/.hidden.d");
+    write_file(dir + "/v1.bmp", "unrelated");
+    write_file(dir + "/v1.2/dial.txt", drawing());
+    write_file(dir + "/v1.2/.hidden.d/dial.v3.txt", drawing());
+    write_file(dir + "/dial.txt", drawing());
+    for (const char* path : {"v1.2/dial.txt", "./v1.2/.hidden.d/dial.v3.txt", "./dial.txt"}) {
+        Ended e = plix_in(dir, {"-q", path});
+        EXPECT_EQ(e.status, 0) << path << e.err;
+    }
+    EXPECT_EQ(read_file(dir + "/v1.bmp"), "unrelated");
+    EXPECT_EQ(entries(dir), Names({"dial.bmp", "dial.txt", "v1.2", "v1.bmp"}));
+    EXPECT_EQ(entries(dir + "/v1.2"), Names({".hidden.d", "dial.bmp", "dial.txt"}));
+    EXPECT_EQ(entries(dir + "/v1.2/.hidden.d"), Names({"dial.bmp", "dial.v3.txt"}));
+}
+
 }  // namespace
 }  // namespace plix

@@ -50,7 +50,7 @@ std::vector<std::string> entries(const std::string& dir) {
     return names;
 }
 
-TEST(OutputName, UpToTheFirstFullStopThenTheExtension) {
+TEST(OutputName, TheFileNameUpToItsFirstFullStopThenTheExtension) {
     const struct {
         const char* path;
         Format format;
@@ -58,7 +58,11 @@ TEST(OutputName, UpToTheFirstFullStopThenTheExtension) {
     } cases[] = {
         {"dial.txt", Format::bmp, "dial.bmp"},
         {"a.b.txt", Format::bmp, "a.bmp"},
-        {"dir.v2/dial.txt", Format::bmp, "dir.bmp"},
+        {"dir.v2/dial.txt", Format::bmp, "dir.v2/dial.bmp"},  // a directory's full stops do not count
+        {"v1.2/dial.txt", Format::bmp, "v1.2/dial.bmp"},
+        {"./dial.txt", Format::bmp, "./dial.bmp"},
+        {"../x.y/a.b.c", Format::bmp, "../x.y/a.bmp"},
+        {"dir.v2/drawing", Format::bmp, "dir.v2/drawing.bmp"},
         {"drawing", Format::bmp, "drawing.bmp"},  // the drawing itself must not be replaced
         {"x.bmp", Format::bmp, "x.bmp.bmp"},
         {"a/very/long/path/to/a/drawing/file.txt", Format::bmp, "a/very/long/path/to/a/drawing/file.bmp"},

@@ -126,7 +126,9 @@ std::string drawing_name(const char* path) {
 }  // namespace
 
 std::string output_name(const std::string& path, Format format) {
-    std::string name = path.substr(0, path.find('.')) + format_extension(format);
+    std::size_t slash = path.rfind('/');
+    std::size_t stop = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+    std::string name = path.substr(0, stop) + format_extension(format);
     return name == path ? path + format_extension(format) : name;
 }
 

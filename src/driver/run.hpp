@@ -16,9 +16,9 @@ struct RunOptions {
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
 };
 
-// The image's name derived from the drawing's path: the path up to its
-// first full stop, then the format's extension; never the drawing's own
-// path.
+// The image's name derived from the drawing's path: the path up to the
+// first full stop of its file name, then the format's extension; never the
+// drawing's own path. A full stop in a directory's name does not count.
 std::string output_name(const std::string& path, Format format = Format::bmp);
 
 // One whole run on the drawing file at `path` ("-": standard input; null:
