@@ -71,7 +71,8 @@ const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
 
 }  // namespace
 
-void handle_b(const DrawingRecord& rec, DrawState& st, Console&) {
+void handle_b(const DrawingRecord& rec, DrawState& st, Console& con) {
+    if (st.stage == 2) con_warn(con, "B after the canvas was made: it is not written unless another F follows");
     st.dpi = rec.i1;
     st.stage = 1;
 }

@@ -42,7 +42,60 @@ void print_echo(Console& con, const DrawingRecord& rec) {
     con_text(con, " \n"sv);
 }
 
+// The record's fields in column order; the columns between them are not read.
+constexpr Field FIELDS_IN_ORDER[] = {FIELD_CODE, FIELD_I1, FIELD_I2, FIELD_I3, FIELD_I4, FIELD_R1,
+                                     FIELD_R2,   FIELD_R3, FIELD_COL, FIELD_R4};
+
+enum class Holds { nothing, number, other };
+
+// What a field's text holds: blanks around one number, an optional sign
+// and digits, for a real field also a point and an exponent, or not.
+Holds field_holds(std::string_view text, bool real) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    auto digits = [&](std::size_t& at) {
+        std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - from;
+    };
+    std::size_t at = 0;
+    while (at < text.size() && blank(text[at])) ++at;
+    if (at == text.size()) return Holds::nothing;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    std::size_t count = digits(at);
+    if (real && at < text.size() && text[at] == '.') count += digits(++at);
+    if (count == 0) return Holds::other;
+    if (real && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        if (++at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digits(at) == 0) return Holds::other;
+    }
+    while (at < text.size() && blank(text[at])) ++at;
+    return at == text.size() ? Holds::number : Holds::other;
+}
+
+bool is_real(const Field& f) { return f.offset >= FIELD_R1.offset; }
+
 }  // namespace
+
+bool looks_like_record(std::string_view line) {
+    DrawingRecord rec{};
+    for (int i = 0; i < FIELD_CODE.width; ++i)
+        rec.code[i] = static_cast<std::size_t>(i) < line.size() ? line[static_cast<std::size_t>(i)] : ' ';
+    if (!handler_of(rec)) return false;
+    bool number = false;
+    std::size_t unread_from = FIELD_CODE.offset + FIELD_CODE.width;
+    for (const Field& f : FIELDS_IN_ORDER) {
+        auto start = static_cast<std::size_t>(f.offset);
+        if (start >= line.size()) break;
+        for (std::size_t at = unread_from; at < start; ++at)
+            if (line[at] != ' ') return false;
+        unread_from = start + static_cast<std::size_t>(f.width);
+        if (f.offset == FIELD_CODE.offset || f.offset == FIELD_COL.offset) continue;  // any characters
+        Holds h = field_holds(line.substr(start, static_cast<std::size_t>(f.width)), is_real(f));
+        if (h == Holds::other) return false;
+        number = number || h == Holds::number;
+    }
+    return number;
+}
 
 Handler handler_of(const DrawingRecord& rec) {
     for (const CodeTest& t : CODE_TABLE)

@@ -11,6 +11,12 @@ namespace plix {
 // The handler a record's code selects, or nullptr when no command has it.
 Handler handler_of(const DrawingRecord& rec);
 
+// Whether a line too short to be a record would be one with blanks added:
+// its code is a command's, every column it reaches that no field reads is
+// blank, and every field it reaches holds a number in its columns or
+// nothing, one at least a number. Prose never looks so.
+bool looks_like_record(std::string_view line);
+
 // Decodes the record line, prints its echo line and runs its command; a
 // code that matches no command is warned about. `line` holds at least
 // RECORD_MIN_LENGTH characters.

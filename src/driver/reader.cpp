@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "driver/dispatch.hpp"
 
@@ -59,10 +60,25 @@ bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
 }
 
 // Runs a complete line when it is a record. Returns false at a stop line.
+// A line that would be a record but for its length (an editor stripped its
+// trailing blanks) is not read, and is warned about.
 bool run_line(const LineSoFar& line, DrawState& st, Console& con) {
     if (line.text[0] == '.') return false;
-    if (line.length > RECORD_MIN_LENGTH) run_record(std::string_view(line.text, line.kept), st, con);
+    if (line.length > RECORD_MIN_LENGTH)
+        run_record(std::string_view(line.text, line.kept), st, con);
+    else if (looks_like_record(std::string_view(line.text, line.kept - 1)))
+        con_warn(con, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
+                          " characters, and it has " + std::to_string(line.length - 1));
     return true;
+}
+
+// The input ends within a line, which is dropped: said unless it holds
+// nothing or is a stop line.
+void warn_if_cut(const LineSoFar& line, long line_no, Console& con) {
+    std::string_view kept(line.text, line.kept);
+    if (kept.find_first_not_of(" \t") == std::string_view::npos || kept[0] == '.') return;
+    con.line = line_no;
+    con_warn(con, "this line is not read: the input ends before its newline");
 }
 
 // Reads lines until the input, a Ctrl-Z or a stop line ends them. Returns
@@ -83,16 +99,22 @@ bool read_lines(TextInput& in, DrawState& st, Console& con) {
             i += size;
             if (!std::memchr(start, '\r', size) && !std::memchr(start, CTRL_Z, size))
                 add_plain(line, start, size);
-            else if (!add_each(line, start, size))
+            else if (!add_each(line, start, size)) {
+                warn_if_cut(line, line_no, con);
                 return true;
+            }
             if (!newline) continue;
             con.line = line_no++;
             if (!run_line(line, st, con)) return true;
             line = LineSoFar{};
         }
     }
-    if (in.error) con.line = line_no;
-    return in.error == 0;
+    if (in.error) {
+        con.line = line_no;
+        return false;
+    }
+    warn_if_cut(line, line_no, con);
+    return true;
 }
 
 }  // namespace
