@@ -1,0 +1,66 @@
+// The guide's pictures show what plix draws: every docs/images/NAME.png,
+// read back by libpng, holds exactly the canvas of the drawing NAME.txt of
+// examples/ or docs/examples/ (ring.png: what docs/examples/ring.sh writes).
+// After a drawing or the drawing rules change:
+//   cmake --build build --target images, then commit docs/images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "decode.hpp"
+#include "harness.hpp"
+
+namespace plix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) out.append(block, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Each picture's name and the drawing it shows.
+std::map<std::string, std::string> drawings() {
+    std::map<std::string, std::string> texts;
+    for (const char* dir : {"/examples", "/docs/examples"})
+        for (const auto& e : fs::directory_iterator(PLIX_SOURCE_DIR + std::string(dir)))
+            if (e.path().extension() == ".txt") {
+                std::string name = e.path().stem();
+                EXPECT_EQ(texts.count(name), 0u) << "two drawings are named " << name;
+                texts[name] = test::read_file(e.path());
+            }
+    texts["ring"] = output_of("sh " PLIX_SOURCE_DIR "/docs/examples/ring.sh");
+    return texts;
+}
+
+TEST(Guide, PicturesShowWhatPlixDraws) {
+    const std::string images = PLIX_SOURCE_DIR "/docs/images/";
+    auto texts = drawings();
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name + ".png");
+        ASSERT_FALSE(text.empty());
+        auto r = test::run_text(text, name + ".txt");
+        ASSERT_EQ(r.st.stage, 2);
+        std::string file = test::read_file(images + name + ".png");
+        test::Decoded png = test::decode_png(std::vector<std::uint8_t>(file.begin(), file.end()));
+        ASSERT_TRUE(png.ok) << png.problem << "; cmake --build build --target images";
+        const Canvas& c = r.st.engine.canvas;
+        EXPECT_TRUE(png.width == static_cast<std::uint32_t>(c.XPIX) && png.height == static_cast<std::uint32_t>(c.YPIX) &&
+                    png.rows == test::canvas_rows(c.bytes.data(), c.DX, c.XPIX, c.YPIX))
+            << "out of date: cmake --build build --target images, then commit docs/images";
+    }
+    for (const auto& e : fs::directory_iterator(images))
+        EXPECT_EQ(texts.count(e.path().stem()), 1u) << e.path() << ": no drawing makes it";
+}
+
+}  // namespace
+}  // namespace plix
