@@ -9,6 +9,7 @@
 #include "driver/reader.hpp"
 #include "driver/run.hpp"
 #include "writers/bmp.hpp"
+#include "writers/image.hpp"
 
 namespace plix {
 
@@ -53,14 +54,29 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     if (alone.out != spread.out) differs("standard output");
     if (alone.err != spread.err) differs("standard error");
     if (alone.st.stage == 2) {
+        // Every format, as the run would write it: the BMP is the header and
+        // the canvas, the PBM its header and the canvas's bytes, and PNG and
+        // TIFF are made whenever there is a pixel.
         const Canvas& c = alone.st.engine.canvas;
-        std::vector<std::uint8_t> bitmap =
-            image_bytes(Format::bmp, Bitmap{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, alone.st.dpi, 1});
-        if (bitmap.size() != BMP_HEADER_SIZE + c.bytes.size()) {
-            std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bitmap.size(),
-                         c.bytes.size());
+        Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, alone.st.dpi, 2};
+        std::size_t bmp = image_bytes(Format::bmp, b).size();
+        if (bmp != BMP_HEADER_SIZE + c.bytes.size()) {
+            std::fprintf(stderr, "bitmap of %zu bytes for a canvas of %zu\n", bmp, c.bytes.size());
             std::abort();
         }
+        bool pixels = c.XPIX > 0 && c.YPIX > 0;
+        std::size_t pbm = image_bytes(Format::pbm, b).size();
+        std::size_t header = std::to_string(c.XPIX).size() + std::to_string(c.YPIX).size() + 5;  // "P4\nW H\n"
+        if (pixels && pbm != header + c.bytes.size()) {
+            std::fprintf(stderr, "PBM of %zu bytes for a canvas of %zu\n", pbm, c.bytes.size());
+            std::abort();
+        }
+        for (Format f : {Format::png, Format::tiff})
+            if (image_bytes(f, b).empty() == pixels) {
+                std::fprintf(stderr, "a %s image for a canvas of %d x %d pixels\n", pixels ? "missing" : "needless",
+                             c.XPIX, c.YPIX);
+                std::abort();
+            }
     }
 }
 

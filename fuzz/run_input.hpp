@@ -37,9 +37,10 @@ constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 constexpr long double FUZZ_MAX_FIGURE_WORK = 1e7;
 
 // Reads `data` as a drawing file's text twice, on one thread and on three,
-// and, when the run ends with a canvas, builds the bitmap's bytes in memory.
-// Aborts if the two runs' canvases, console lines or diagnostics differ, or
-// if the bytes are not the 62-byte header and the canvas. `data` may be
+// and, when the run ends with a canvas, builds the image's bytes in memory
+// in every format. Aborts if the two runs' canvases, console lines or
+// diagnostics differ, if the BMP is not the 62-byte header and the canvas,
+// the PBM not its header and the canvas, or a PNG or TIFF is missing. `data` may be
 // null when `size` is 0.
 void run_fuzz_input(const std::uint8_t* data, std::size_t size);
 
