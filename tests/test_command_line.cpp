@@ -208,6 +208,22 @@ TEST(CommandLine, StandardInputAndStandardOutput) {
     EXPECT_EQ(entries(dir), Names({"d.bmp", "d.png", "d.txt", "in.png"}));
 }
 
+TEST(CommandLine, TheImageNeverGoesIntoTheDrawing) {
+    std::string dir = fresh_dir("into");
+    write_file(dir + "/d.txt", drawing());
+    Ended named = plix_in(dir, {"-f", "png", "-o", "d.txt", "d.txt"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("bitmap not written: d.txt is the drawing file itself"), std::string::npos) << named.err;
+    Spawn s;
+    s.program = "/bin/sh";
+    s.dir = dir;
+    s.args = {"-c", "exec \"$0\" -q -o - d.txt >> d.txt", PLIX_BINARY};
+    Ended appended = spawn_plix(s);
+    EXPECT_EQ(appended.status, 1);
+    EXPECT_EQ(appended.err, "d.txt: error: bitmap not written: standard output is the drawing file itself\n");
+    EXPECT_EQ(read_file(dir + "/d.txt"), drawing());
+}
+
 TEST(CommandLine, SeveralFilesEachToItsOwnImage) {
     std::string dir = fresh_dir("several");
     write_file(dir + "/a.txt", drawing());

@@ -68,7 +68,7 @@ void hold_closed_standard_descriptors() {
 }
 
 // The help or the version on standard output, which may fail too.
-int print_and_exit(const char* text) {
+int print_on_stdout(const char* text) {
     std::cout << text << std::flush;
     if (std::cout) return 0;
     plix::tool_error(std::cerr, std::string("cannot write to standard output: ") + std::strerror(errno));
@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
     plix::CommandLine line = plix::parse_command_line(argc, argv);
     switch (line.asked) {
     case plix::Asked::help:
-        return print_and_exit(HELP);
+        return print_on_stdout(HELP);
     case plix::Asked::version:
-        return print_and_exit("plix " PLIX_VERSION "\n");
+        return print_on_stdout("plix " PLIX_VERSION "\n");
     case plix::Asked::usage_error:
         plix::tool_error(std::cerr, line.problem);
         std::cerr << USAGE_LINE;

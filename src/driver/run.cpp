@@ -18,10 +18,12 @@ namespace {
 
 const char STANDARD_STREAM[] = "-";
 
-bool is_same_file(const std::string& name, const struct stat& drawing) {
+// Whether the image would go into the drawing itself: through a link, a
+// name given to -o, or standard output appended to it.
+bool is_drawing(const std::string& name, bool to_stdout, const struct stat& drawing) {
     struct stat target;
-    return ::stat(name.c_str(), &target) == 0 && target.st_dev == drawing.st_dev &&
-           target.st_ino == drawing.st_ino;
+    int found = to_stdout ? ::fstat(STDOUT_FILENO, &target) : ::stat(name.c_str(), &target);
+    return found == 0 && target.st_dev == drawing.st_dev && target.st_ino == drawing.st_ino;
 }
 
 // "  szx=%d       \n" and the other three: the canvas the image holds.
@@ -41,8 +43,9 @@ bool write_image(const DrawState& st, const std::string& name1, const RunOptions
     bool to_stdout = name1 == STANDARD_STREAM;
     std::string why;
     bool ok = false;
-    if (!to_stdout && is_same_file(name1, drawing))
-        con_error(con, "bitmap not written: " + name1 + " is the drawing file itself");
+    if (is_drawing(name1, to_stdout, drawing))
+        con_error(con, "bitmap not written: " + (to_stdout ? std::string("standard output") : name1) +
+                           " is the drawing file itself");
     else if (to_stdout ? image_write_fd(options.format, b, STDOUT_FILENO, why)
                        : image_write_file(options.format, b, name1, why))
         ok = true;
