@@ -41,16 +41,15 @@ bool write_image(const DrawState& st, const std::string& name1, const RunOptions
     const Canvas& c = st.engine.canvas;
     Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, st.dpi, thread_count(st.engine)};
     bool to_stdout = name1 == STANDARD_STREAM;
-    std::string why;
+    std::string target = to_stdout ? "standard output" : name1, why;
     bool ok = false;
     if (is_drawing(name1, to_stdout, drawing))
-        con_error(con, "bitmap not written: " + (to_stdout ? std::string("standard output") : name1) +
-                           " is the drawing file itself");
+        con_error(con, "bitmap not written: " + target + " is the drawing file itself");
     else if (to_stdout ? image_write_fd(options.format, b, STDOUT_FILENO, why)
                        : image_write_file(options.format, b, name1, why))
         ok = true;
     else
-        con_error(con, "bitmap not written to " + (to_stdout ? std::string("standard output") : name1) + ": " + why);
+        con_error(con, "bitmap not written to " + target + ": " + why);
     if (!ok) con_print(con, "--- filename:%s WRITE ERR ---\n", name1.c_str());
     return ok;
 }
