@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/run.hpp"
+#include "engine/engine.hpp"
 #include "engine/pool.hpp"
 #include "faults/failing_new.hpp"
 #include "harness.hpp"
@@ -41,7 +42,7 @@ TEST(Memory, AThreadThatRunsOutOfMemoryEndsTheRunCleanly) {
     int status = run_file((dir + "/d.txt").c_str(), out, err);
     bool failed = test::allocation_failed();
     test::fail_other_threads(false);
-    if (usable_cpus() > 1) {
+    if (usable_cpus() > 1 && !PLAIN_LOOPS) {  // the plain loops draw on the caller's thread alone
         EXPECT_TRUE(failed) << "no thread but the caller's drew";
     }
     if (!failed) {
