@@ -5,6 +5,7 @@
 
 #include "harness.hpp"
 #include "writers/bmp.hpp"
+#include "writers/image.hpp"
 #include "raster/canvas.hpp"
 #include "raster/line_thin.hpp"
 

@@ -2,7 +2,7 @@
 // for the font layer alone.
 #pragma once
 
-#include "font/font.hpp"
+#include "font/glyph.hpp"
 
 namespace plix {
 

@@ -7,7 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "writers/image.hpp"
+#include "writers/bitmap.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 

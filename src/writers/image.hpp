@@ -9,20 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "writers/bitmap.hpp"
 #include "writers/sink.hpp"
 
 namespace plix {
 
 enum class Format { bmp, png, tiff, pbm };
-
-// The canvas as the writers see it.
-struct Bitmap {
-    const std::uint8_t* rows;  // szy rows of szx bytes, bottom row first; a 1 bit is white
-    std::int32_t szx, szy;
-    std::int32_t XPIX, YPIX;   // the image's size in pixels
-    std::int32_t dpi;          // recorded by PNG and TIFF
-    int threads;               // the encoders that can spread use as many
-};
 
 // The format with this name ("bmp", "png", "tiff", "pbm"), and the one a
 // file name's extension names (.bmp, .png, .tif, .tiff, .pbm, in either

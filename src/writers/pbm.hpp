@@ -2,7 +2,8 @@
 // the rows from the top, 1 bits black.
 #pragma once
 
-#include "writers/image.hpp"
+#include "writers/bitmap.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "writers/image.hpp"
+#include "writers/bitmap.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 

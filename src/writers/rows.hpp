@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "writers/image.hpp"
+#include "writers/bitmap.hpp"
 
 namespace plix {
 

@@ -7,7 +7,8 @@
 // whichever thread takes it, and then written raw into the file in order.
 #pragma once
 
-#include "writers/image.hpp"
+#include "writers/bitmap.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 
