@@ -3,9 +3,10 @@
 
 Builds plix (Release, build-bench/) and the reference with the literal loops
 (build-plain/), generates the workloads (gen.py), runs plix, the reference,
-Cairo, Pillow and the floor on each, checks that plix's bitmaps and console
-output equal the reference's byte for byte, and prints Markdown tables.
-Everything it writes goes under build-bench/ (or --scratch).
+Cairo, Pillow and the floor on each, plix and Cairo also pinned to one CPU and
+to two, checks that plix's bitmaps and console output equal the reference's
+and each other's byte for byte, and prints Markdown tables. Everything it
+writes goes under build-bench/ (or --scratch).
 """
 import argparse
 import datetime
@@ -22,14 +23,20 @@ BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
 PEER_PYTHON = "/usr/bin/python3"  # Debian's, which sees python3-cairo and python3-pil
 GNU_TIME = "/usr/bin/time"
-MAIN_CASES = (("dial", 1200, None), ("big", 2400, None), ("many", 300, None))
+MAIN_CASES = (("dial", 1200, None), ("big", 2400, None), ("many", 300, None), ("proof", 300, None),
+              ("overdraw", 300, None))
+SCALED = ("dial", "big", "many")  # the workloads of the scaling tables
 SCALING_DPIS = (300, 600, 1200, 2400)
 SCALING_RECORDS = (25000, 50000, 100000, 200000)
-DEFAULT_RECORDS = {"many": 100000}  # gen.py's
+DEFAULT_RECORDS = {"many": 100000, "overdraw": 20000}  # gen.py's
 REF_MAX_DPI = {"dial": 1200}  # the literal loops take minutes on the dial above this
 MIB = 1 << 20
 HEADER = 62
 REPS, BUDGET = 5, 30.0  # set from the command line
+# plix and Cairo also run pinned: "plix@1" on the one CPU, "plix@2" on the two
+# (the first of them and another); set from the command line or found idle.
+PINNED = ("plix", "cairo")
+CPUS = {"1": [], "2": []}
 
 
 class BenchError(Exception):
@@ -108,23 +115,52 @@ def generate(case, scratch):
     case.json = os.path.join(indir, case.name + ".json")
 
 
-def commands(case, scratch):
-    """program -> (argv, working directory, bitmap written, console output file)."""
+def commands(case, scratch, programs):
+    """program -> (argv, working directory, bitmap written, console output file).
+    Every program writes into a directory of its own, the pinned ones too, so
+    that their bitmaps can be compared."""
     progs = {}
-    for prog in ("plix", "ref"):
+    for prog in programs:
+        base, cpus = pinned(prog)
         d = os.path.join(scratch, prog)
-        # plix names the bitmap after its argument: give it a plain file name.
-        shutil.copyfile(case.txt, os.path.join(d, case.name + ".txt"))
-        progs[prog] = ([EXE[prog], case.name + ".txt"], d, os.path.join(d, case.name + ".bmp"),
-                       os.path.join(d, case.name + ".out"))
-    for prog in ("cairo", "pillow"):
-        bmp = os.path.join(scratch, prog, case.name + ".bmp")
-        progs[prog] = ([PEER_PYTHON, "-B", os.path.join(BENCH, "peer_%s.py" % prog), case.json, bmp],
-                       BENCH, bmp, os.path.join(scratch, prog, case.name + ".out"))
-    bmp = os.path.join(scratch, "floor", case.name + ".bmp")
-    progs["floor"] = ([EXE["floor"], bmp, str(case.XPIX), str(case.YPIX)], scratch, bmp,
-                      os.path.join(scratch, "floor", case.name + ".out"))
+        os.makedirs(d, exist_ok=True)
+        bmp, out = os.path.join(d, case.name + ".bmp"), os.path.join(d, case.name + ".out")
+        if base in ("plix", "ref"):
+            # plix names the bitmap after its argument: give it a plain file name.
+            shutil.copyfile(case.txt, os.path.join(d, case.name + ".txt"))
+            argv, cwd = [EXE[base], case.name + ".txt"], d
+        elif base == "floor":
+            argv, cwd = [EXE["floor"], bmp, str(case.XPIX), str(case.YPIX)], scratch
+        else:
+            argv, cwd = [PEER_PYTHON, "-B", os.path.join(BENCH, "peer_%s.py" % base), case.json, bmp], BENCH
+        if cpus is not None:
+            argv = ["taskset", "-c", ",".join(map(str, cpus))] + argv
+        progs[prog] = (argv, cwd, bmp, out)
     return progs
+
+
+def pinned(prog):
+    """The program a key names ("plix@1" is plix), and the CPUs it is pinned to."""
+    base, _, mode = prog.partition("@")
+    return base, CPUS[mode] if mode else None
+
+
+def idle_cpus(count, seconds=1.0):
+    """The `count` CPUs this process may use that were idlest over `seconds`."""
+    def idle_times():
+        times = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                m = re.match(r"cpu(\d+) (.*)", line)
+                if m:
+                    fields = [int(v) for v in m.group(2).split()]
+                    times[int(m.group(1))] = fields[3] + fields[4]  # idle, iowait
+        return times
+    before = idle_times()
+    time.sleep(seconds)
+    after = idle_times()
+    usable = sorted(os.sched_getaffinity(0))
+    return sorted(usable, key=lambda c: -(after.get(c, 0) - before.get(c, 0)))[:count]
 
 
 def run_once(argv, cwd, bmp, out):
@@ -151,7 +187,9 @@ def run_once(argv, cwd, bmp, out):
 
 
 def run_case(case, scratch, programs, reps, budget, ref_reps):
-    progs = commands(case, scratch)
+    """Runs the programs in turns, one run each per round, so that a change
+    in the machine's load falls on all of them alike."""
+    progs = commands(case, scratch, programs)
     for prog in programs:
         case.results[prog] = Result()
     for _ in range(max(reps, ref_reps)):
@@ -163,7 +201,7 @@ def run_case(case, scratch, programs, reps, budget, ref_reps):
             t, rss = run_once(*progs[prog])
             r.times.append(t)
             r.rss.append(rss)
-            log("  %-6s %-18s run %d: %7.3f s, %6.1f MiB" % (prog, case.name, len(r.times), t, rss / MIB))
+            log("  %-8s %-18s run %d: %7.3f s, %6.1f MiB" % (prog, case.name, len(r.times), t, rss / MIB))
     check(case, progs, programs)
 
 
@@ -184,8 +222,24 @@ def first_difference(a, b, chunk=1 << 24):
             at += len(x)
 
 
+def compare(case, progs, a, b, label):
+    """Whether the bitmaps and the console outputs of programs a and b are the
+    same bytes: one check each, named `label` + what."""
+    for what, i in (("bitmap", 2), ("console", 3)):
+        at = first_difference(progs[a][i], progs[b][i])
+        detail = ""
+        if at is not None:
+            detail = "%s of %s and %s differ from byte %d" % (what, a, b, at)
+            if what == "bitmap" and at >= HEADER:
+                row, col = divmod(at - HEADER, case.XPIX // 8)
+                detail += " (row %d from the bottom, pixels %d to %d)" % (row, col * 8, col * 8 + 7)
+            detail += ": %s, %s" % (progs[a][i], progs[b][i])
+        case.checks.append((label + what, at is None, detail))
+
+
 def check(case, progs, programs):
-    """The bitmap is as large as the geometry says; plix equals the reference."""
+    """The bitmap is as large as the geometry says; plix equals the reference,
+    and plix pinned to one CPU or two equals plix on all."""
     bmp, out = progs["plix"][2], progs["plix"][3]
     with open(out, errors="replace") as f:
         m = re.search(r"^  XPIX=(\d+) +\n  YPIX=(\d+) ", f.read(), re.M)
@@ -193,18 +247,11 @@ def check(case, progs, programs):
         os.path.getsize(bmp) == HEADER + case.canvas
     case.checks.append(("size", size_ok, "plix's canvas is not the %d x %d of the geometry file" %
                         (case.XPIX, case.YPIX)))
-    if "ref" not in programs:
-        return
-    for what, i in (("bitmap", 2), ("console", 3)):
-        at = first_difference(progs["plix"][i], progs["ref"][i])
-        detail = ""
-        if at is not None:
-            detail = "%s of plix and the reference differ from byte %d" % (what, at)
-            if what == "bitmap" and at >= HEADER:
-                row, col = divmod(at - HEADER, case.XPIX // 8)
-                detail += " (row %d from the bottom, pixels %d to %d)" % (row, col * 8, col * 8 + 7)
-            detail += ": %s, %s" % (progs["plix"][i], progs["ref"][i])
-        case.checks.append((what, at is None, detail))
+    if "ref" in programs:
+        compare(case, progs, "plix", "ref", "")
+    for mode in ("1", "2"):
+        if "plix@" + mode in programs:
+            compare(case, progs, "plix@" + mode, "plix", "cpus %s " % mode)
     for what, ok, detail in case.checks:
         if not ok:
             log("\n!!! MISMATCH on %s: %s\n" % (case.name, detail))
@@ -254,11 +301,14 @@ def rss(case, prog):
     return "%.1f" % (max(r.rss) / MIB) if r else "–"
 
 
-def verdict(case):
-    bad = [what for what, ok, _ in case.checks if not ok]
+def verdict(case, pinned_checks=False):
+    """The checks against the reference, or (`pinned_checks`) of the pinned
+    runs against the unpinned one."""
+    mine = [(what, ok) for what, ok, _ in case.checks if what.startswith("cpus ") == pinned_checks]
+    bad = [what for what, ok in mine if not ok]
     if bad:
         return "**DIFFERS: %s**" % ", ".join(bad)
-    return "equal" if "ref" in case.results else "not run"
+    return "equal" if any(what != "size" for what, _ in mine) else "not run"
 
 
 def table(head, rows):
@@ -287,19 +337,52 @@ def machine(load):
         "plix benchmark, %s" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
         "",
         "- machine: %s, **%s cores** (nproc), %d MiB memory, Linux %s; load average %.1f "
-        "when the benchmark started" % (
+        "when the benchmark started (the end of the output gives it when it ended)" % (
             cpu, out(["nproc"]), os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") // MIB,
             platform.release(), load),
+        "- pinned runs (taskset): one CPU = CPU %s, two CPUs = CPUs %s; unpinned = all %d CPUs "
+        "this process may use" % (",".join(map(str, CPUS["1"])) or "–", ",".join(map(str, CPUS["2"])) or "–",
+                                  len(os.sched_getaffinity(0))),
         "- plix: commit %s%s, g++ %s, Release; reference: the same commit built with %s" % (
             commit, dirty, gxx, "-DPLIX_PLAIN_LOOPS=ON" if has_plain_option() else
             "-DPLIX_PLAIN_LOOPS=ON, **an option CMakeLists.txt does not define yet: the reference "
             "is the same code as plix**"),
         "- peers: Python %s, pycairo %s (cairo %s), Pillow %s" % tuple(versions + ["?"] * 4)[:4],
         "- time: wall clock of the whole process, median of %d runs (fewer, in brackets, once a "
-        "program's runs of a case pass %g s); every program writes its bitmap to a temporary file, "
-        "fsyncs it and renames it into place" % (REPS, BUDGET),
+        "program's runs of a case pass %g s), the programs in turns run by run; every program writes "
+        "its bitmap to a temporary file, fsyncs it and renames it into place" % (REPS, BUDGET),
     ]
     return "\n".join(lines)
+
+
+MODES = (("1", "1 CPU"), ("2", "2 CPUs"), ("", "all CPUs"))
+
+
+def key(prog, mode):
+    return prog + ("@" + mode if mode else "")
+
+
+# The targets the times decide: (issue, workload, what, program, over, at most
+# or, with `least`, at least).
+TARGETS = (
+    (6, "dial", "all CPUs: plix/Cairo", "plix", "cairo", 1.0, False),
+    (6, "dial", "reference/plix", "ref", "plix", 80, True),
+    (6, "big", "all CPUs: plix/floor", "plix", "floor", 1.3, False),
+    (6, "many", "all CPUs: plix/Cairo", "plix", "cairo", 0.5, False),
+    (13, "dial", "1 CPU: plix/Cairo", "plix@1", "cairo@1", 0.7, False),
+    (13, "many", "1 CPU: plix/Cairo", "plix@1", "cairo@1", 0.7, False),
+    (13, "proof", "1 CPU: plix/Cairo", "plix@1", "cairo@1", 1.0, False),
+    (13, "overdraw", "1 CPU: plix/Cairo", "plix@1", "cairo@1", 1.0, False),
+    (13, "big", "1 CPU: plix/floor", "plix@1", "floor", 1.2, False),
+    (13, "dial", "all CPUs: plix/Cairo", "plix", "cairo", 0.25, False),
+    (13, "many", "all CPUs: plix/Cairo", "plix", "cairo", 0.25, False),
+    (13, "proof", "all CPUs: plix/Cairo", "plix", "cairo", 0.3, False),
+    (13, "overdraw", "all CPUs: plix/Cairo", "plix", "cairo", 0.5, False),
+)
+
+
+def plix_rss_max(case):
+    return max(max(r.rss) for p, r in case.results.items() if pinned(p)[0] == "plix")
 
 
 def report_main(cases):
@@ -315,25 +398,44 @@ def report_main(cases):
     print()
     rows = []
     for c in cases:
-        limit = c.canvas + 8 * MIB
-        plix_rss = max(c.results["plix"].rss)
-        rows.append([c.workload, "%.1f" % (c.canvas / MIB), "%.1f" % (limit / MIB), rss(c, "plix"),
-                     rss(c, "ref"), rss(c, "cairo"), rss(c, "pillow"), rss(c, "floor"),
-                     "yes" if plix_rss <= limit else "**no**"])
-    print("Peak RSS, MiB:\n")
-    print(table(["workload", "canvas", "canvas + 8 MiB", "plix", "reference", "Cairo", "Pillow",
-                 "floor", "plix within canvas + 8 MiB"], rows))
+        row = [c.workload]
+        for mode, _ in MODES:
+            row += [secs(c, key("plix", mode)), secs(c, key("cairo", mode)),
+                    ratio(c, key("plix", mode), key("cairo", mode))]
+        rows.append(row + [verdict(c, pinned_checks=True)])
+    head = ["workload"]
+    for _, name in MODES:
+        head += ["plix %s s" % name, "Cairo %s s" % name, "plix/Cairo %s" % name]
+    print("plix and Cairo pinned to the same CPUs (taskset), and unpinned:\n")
+    print(table(head + ["bitmap and console the same on 1, 2 and all CPUs"], rows))
     print()
     rows = []
     for c in cases:
-        target = {"dial": ("plix/Cairo ≤ 1, reference/plix ≥ 80", lambda: ratio_of(c, "plix", "cairo") <= 1
-                           and ratio_of(c, "ref", "plix") >= 80),
-                  "big": ("plix/floor ≤ 1.3", lambda: ratio_of(c, "plix", "floor") <= 1.3),
-                  "many": ("plix/Cairo ≤ 0.5", lambda: ratio_of(c, "plix", "cairo") <= 0.5)}.get(c.workload)
-        if target:
-            rows.append([c.workload, target[0], "yes" if target[1]() else "**no**"])
-    print("Targets of issue 6:\n")
-    print(table(["workload", "target", "met"], rows))
+        limit = c.canvas + 8 * MIB
+        rows.append([c.workload, "%.1f" % (c.canvas / MIB), "%.1f" % (limit / MIB), rss(c, "plix@1"),
+                     rss(c, "plix@2"), rss(c, "plix"), rss(c, "ref"), rss(c, "cairo"), rss(c, "pillow"),
+                     rss(c, "floor"), "yes" if plix_rss_max(c) <= limit else "**no**"])
+    print("Peak RSS, MiB:\n")
+    print(table(["workload", "canvas", "canvas + 8 MiB", "plix 1 CPU", "plix 2 CPUs", "plix", "reference",
+                 "Cairo", "Pillow", "floor", "plix within canvas + 8 MiB"], rows))
+    print()
+    rows = []
+    for c in cases:
+        for issue, workload, what, a, b, bound, least in TARGETS:
+            if workload != c.workload or a not in c.results or b not in c.results:
+                continue
+            v = ratio_of(c, a, b)
+            met = v >= bound if least else v <= bound
+            rows.append([issue, workload, "%s %s %g" % (what, "≥" if least else "≤", bound),
+                         "%.1f" % v if least else "%.2f" % v, "yes" if met else "**no**"])
+        rows.append([13, c.workload, "peak RSS within canvas + 8 MiB, every run",
+                     "%.1f MiB" % (plix_rss_max(c) / MIB), "yes" if plix_rss_max(c) <= c.canvas + 8 * MIB
+                     else "**no**"])
+        same = verdict(c, pinned_checks=True)
+        rows.append([13, c.workload, "the same bitmap on 1, 2 and all CPUs", same,
+                     "yes" if same == "equal" else "**no**"])
+    print("Targets (of issues 6 and 13):\n")
+    print(table(["issue", "workload", "target", "measured", "met"], rows))
     print()
     rows = []
     for c in cases:
@@ -384,10 +486,13 @@ def main():
     ap.add_argument("--budget", type=float, default=30,
                     help="stop repeating a program on a case once its runs took this many seconds (30)")
     ap.add_argument("--scaling", action="store_true",
-                    help="after the main table, time each workload at %s dpi and many at %s records" %
-                    (", ".join(map(str, SCALING_DPIS)), ", ".join(map(str, SCALING_RECORDS))))
+                    help="after the main table, time %s at %s dpi and many at %s records" %
+                    (", ".join(SCALED), ", ".join(map(str, SCALING_DPIS)), ", ".join(map(str, SCALING_RECORDS))))
     ap.add_argument("--scaling-only", action="store_true", help="the scaling tables alone")
-    ap.add_argument("--workloads", default="dial,big,many", help="a comma-separated subset")
+    ap.add_argument("--workloads", default=",".join(w for w, _, _ in MAIN_CASES),
+                    help="a comma-separated subset")
+    ap.add_argument("--cpus", help="A,B: pin to CPU A for one CPU, to A and B for two "
+                    "(default: the two idlest when the runs start)")
     ap.add_argument("--ref-max-dpi", type=int, default=REF_MAX_DPI["dial"],
                     help="the dial's highest dpi to run the reference at (%d)" % REF_MAX_DPI["dial"])
     ap.add_argument("--no-build", action="store_true", help="use the builds as they are")
@@ -401,10 +506,14 @@ def main():
     if "." in scratch:
         ap.error("plix names its bitmap after the path up to its first full stop: "
                  "--scratch must have none")
-    for d in ("in", "plix", "ref", "cairo", "pillow", "floor"):
-        os.makedirs(os.path.join(scratch, d), exist_ok=True)
+    os.makedirs(os.path.join(scratch, "in"), exist_ok=True)
     if not args.no_build:
         build(scratch, len(os.sched_getaffinity(0)))
+    cpus = [int(v) for v in args.cpus.split(",")] if args.cpus else idle_cpus(2)
+    if len(cpus) != 2 or len(set(cpus)) != 2 or not set(cpus) <= os.sched_getaffinity(0):
+        ap.error("--cpus needs two different CPUs this process may use, not %s" % cpus)
+    CPUS["1"], CPUS["2"] = cpus[:1], sorted(cpus)
+    log("pinned runs on CPU %d, and on CPUs %d and %d" % (cpus[0], cpus[0], cpus[1]))
 
     done = {}
 
@@ -423,12 +532,12 @@ def main():
     failed = []
     print(machine(load))
     print()
+    main_programs = ["ref"] + [key(p, m) for m, _ in MODES for p in PINNED] + ["pillow", "floor"]
     if not args.scaling_only:
         cases = []
         for w, dpi, records in MAIN_CASES:
             if w in workloads:
-                cases.append(run(w, dpi, records, w, ["plix", "ref", "cairo", "pillow", "floor"],
-                                 args.reps, args.reps))
+                cases.append(run(w, dpi, records, w, main_programs, args.reps, args.reps))
                 agreement(cases[-1], scratch, cases[-1].results)
         skipped = [c.workload for c in cases if "ref" not in c.results]
         if skipped:
@@ -440,7 +549,7 @@ def main():
     if args.scaling or args.scaling_only:
         groups = []
         programs = ["plix", "ref", "cairo", "floor"]
-        for w in workloads:
+        for w in (w for w in workloads if w in SCALED):
             groups.append(("%s by resolution" % w,
                            [run(w, dpi, None, "%s_%d" % (w, dpi), programs, args.reps, 1)
                             for dpi in SCALING_DPIS]))
@@ -452,11 +561,12 @@ def main():
               "growth is against the row above):\n" % args.ref_max_dpi)
         report_scaling(groups)
         failed += [c for _, cs in groups for c in cs]
+    print("Load average when the benchmark ended: %.1f" % os.getloadavg()[0])
     bad = [(c.name, detail) for c in failed for _, ok, detail in c.checks if not ok]
     if bad:
         for name, detail in bad:
             log("!!! %s: %s" % (name, detail))
-        log("\n!!! plix's output differs from the reference's: the benchmark FAILS")
+        log("\n!!! plix's output differs from the reference's, or between runs: the benchmark FAILS")
         return 1
     return 0
 

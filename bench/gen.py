@@ -3,7 +3,7 @@
 the same geometry in pixels for the peer programs (peer_cairo.py,
 peer_pillow.py).
 
-    gen.py OUTDIR                       the three workloads at their own sizes
+    gen.py OUTDIR                       every workload at its own size
     gen.py OUTDIR --workload dial --dpi 600 --name dial_600
 
 Deterministic: every workload draws its random values from its own
@@ -208,34 +208,71 @@ class Sheet:
                 "height": self.YPIX, "ops": self.ops}
 
 
-def dial(dpi, records):
-    """The heavy watch dial: dense rings of long, thin ticks."""
-    rng = random.Random(SEED)
-    s = Sheet("dial", dpi, 250, 250)
-    s.px(1, 127, 127)
+def dial_figures(s, rng, centre, scale, lines):
+    """The figures of the dial around point 1 at `centre` (mm), every length
+    times `scale`; `lines` LI lines and 100 crosses scattered over the square
+    of side 250 * scale mm around the centre. Widths stay in pixels."""
+    s.px(1, *centre)
     # 3600 spokes at 0.1 degree: the spoke count field has three digits, so
     # four rings of 900, each a tenth of a degree on from the last.
+    length = 120 * scale
     for i in range(4):
-        s.ra(1, 900, 3, 120, i * 0.1, 0.96, 1)
-    s.ra(1, 720, 5, 120, 0, 0.93, 1)
-    s.ra(1, 72, 11, 120, 0, 0.88, 1)
-    s.rs(1, 90, 7, 120, 45, 1, 80.95)
+        s.ra(1, 900, 3, length, i * 0.1, 0.96, 1)
+    s.ra(1, 720, 5, length, 0, 0.93, 1)
+    s.ra(1, 72, 11, length, 0, 0.88, 1)
+    s.rs(1, 90, 7, length, 45, 1, 80.95)
     for radius, i4 in ((119, 9), (110, 5), (100, 15), (60, 3), (20, 31)):
-        s.cl(1, i4, radius)
-    s.cl(1, 5, 40, k=1.5)                  # an ellipse
-    s.cl(1, 7, 90, 30, 150)                # arcs, one across +x
-    s.cl(1, 3, 80, 200, 340)
-    s.cl(1, 5, 70, 300, 420)
-    s.cz(1, 5, 30, 50)
-    for i in range(records or 200):
+        s.cl(1, i4, radius * scale)
+    s.cl(1, 5, 40 * scale, k=1.5)    # an ellipse
+    s.cl(1, 7, 90 * scale, 30, 150)  # arcs, one across +x
+    s.cl(1, 3, 80 * scale, 200, 340)
+    s.cl(1, 5, 70 * scale, 300, 420)
+    s.cz(1, 5, 30 * scale, 50 * scale)
+    lo_x, lo_y = centre[0] - 125 * scale, centre[1] - 125 * scale
+    span = 250 * scale
+
+    def anywhere(margin):
+        return (lo_x + rng.uniform(margin, span - margin), lo_y + rng.uniform(margin, span - margin))
+
+    for i in range(lines):
         a, b = 100 + 2 * (i % 200), 101 + 2 * (i % 200)
-        s.px(a, rng.uniform(2, 252), rng.uniform(2, 252))
-        s.px(b, rng.uniform(2, 252), rng.uniform(2, 252))
+        s.px(a, *anywhere(0))
+        s.px(b, *anywhere(0))
         s.li(a, b, rng.randint(1, 21))
     for i in range(100):
         n = 500 + i
-        s.px(n, rng.uniform(10, 244), rng.uniform(10, 244))
-        s.j(n, rng.uniform(3, 20), rng.randint(1, 21), white=rng.random() < 0.25)
+        s.px(n, *anywhere(8 * scale))
+        s.j(n, rng.uniform(3, 20) * scale, rng.randint(1, 21), white=rng.random() < 0.25)
+
+
+def dial(dpi, records):
+    """The heavy watch dial: dense rings of long, thin ticks."""
+    s = Sheet("dial", dpi, 250, 250)
+    dial_figures(s, random.Random(SEED), (127, 127), 1, records or 200)
+    return s
+
+
+def proof(dpi, records):
+    """A proof sheet: the dial's figures 16 times, a quarter of its size each,
+    in a 4 x 4 grid on the dial's sheet: many small figures."""
+    rng = random.Random(SEED)
+    s = Sheet("proof", dpi, 250, 250)
+    cell = 250 / 4
+    for row in range(4):
+        for col in range(4):
+            centre = (2 + (col + 0.5) * cell, 2 + (row + 0.5) * cell)
+            dial_figures(s, rng, centre, 0.25, records or 200)
+    return s
+
+
+def overdraw(dpi, records):
+    """The same wide line again and again: every record after the first
+    finds all it can touch black already."""
+    s = Sheet("overdraw", dpi, 100, 100)
+    s.px(1, 50, 50)
+    s.pr(2, 2, 30, 1)
+    for _ in range(20000 if records is None else records):
+        s.li(1, 2, 99)
     return s
 
 
@@ -275,7 +312,8 @@ def many(dpi, records):
     return s
 
 
-WORKLOADS = {"dial": (dial, 1200), "big": (big, 2400), "many": (many, 300)}
+WORKLOADS = {"dial": (dial, 1200), "big": (big, 2400), "many": (many, 300),
+             "proof": (proof, 300), "overdraw": (overdraw, 300)}
 
 
 def write(sheet, outdir, name):
@@ -295,7 +333,8 @@ def main():
     ap.add_argument("--dpi", type=int, help="resolution (default: the workload's own)")
     ap.add_argument("--records", type=int,
                     help="many: the number of records after B and F (default 100000); "
-                         "dial: the number of LI lines (default 200)")
+                         "dial, proof: the number of LI lines of each dial (default 200); "
+                         "overdraw: the number of LI records (default 20000)")
     ap.add_argument("--name", help="file name stem, without a full stop (default: the workload)")
     args = ap.parse_args()
     names = sorted(WORKLOADS) if args.workload == "all" else [args.workload]
