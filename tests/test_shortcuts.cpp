@@ -104,6 +104,42 @@ TEST(Shortcuts, StrokesEqualThePlainLoop) {
     }
 }
 
+// A stroke whose pixels all have its colour already is skipped whole. On a
+// canvas of its colour but for one pixel of its edge, it must still draw
+// that pixel: the footprint it is judged by holds every pixel a sample can
+// land on, whatever the direction, width and extent.
+TEST(Shortcuts, StrokesRedrawTheOnePixelLeftOfTheirColour) {
+    constexpr int W = 128, H = 96, BX = W / 8;
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> near(-10, 138), half(0, 8), pick(0, 3);
+    for (int i = 0; i < 1500; ++i) {
+        int x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng), h = half(rng);
+        double from = pick(rng) == 0 ? fraction(rng) : 0, to = pick(rng) == 0 ? fraction(rng) : 1;
+        bool white = pick(rng) == 0;
+        std::vector<std::uint8_t> own(BX * H, white ? 0x00 : 0xFF);
+        (white ? stroke_white_plain : stroke_black_plain)(own.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        // The stroke's pixels with a neighbour it leaves alone: its edge.
+        auto drawn = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= W || y >= H) return false;
+            return test::is_black(own.data(), BX, x, y) != white;
+        };
+        std::vector<std::pair<int, int>> edge;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (drawn(x, y) && (!drawn(x - 1, y) || !drawn(x + 1, y) || !drawn(x, y - 1) || !drawn(x, y + 1)))
+                    edge.emplace_back(x, y);
+        if (edge.empty()) continue;
+        auto [x, y] = edge[std::uniform_int_distribution<std::size_t>(0, edge.size() - 1)(rng)];
+        std::vector<std::uint8_t> fast(BX * H, white ? 0xFF : 0x00), plain = fast;
+        for (auto* c : {&fast, &plain}) (*c)[y * BX + x / 8] ^= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        (white ? stroke_white : stroke_black)(fast.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        ASSERT_EQ(fast, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1 << ','
+                               << y1 << " from " << from << " to " << to << " half " << h << ", pixel "
+                               << x << ',' << y;
+    }
+}
+
 // Wide bands are filled between their outermost lines wherever every line
 // crosses a column whole. Long ones in every direction (and near 45
 // degrees, where the lines split between running mostly in x and mostly in

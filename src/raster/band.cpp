@@ -200,10 +200,6 @@ Span span_of(Area a, bool ux) {
     return ux ? Span{a.x_lo, a.x_hi, a.y_lo, a.y_hi} : Span{a.y_lo, a.y_hi, a.x_lo, a.x_hi};
 }
 
-Area area_of(Span s, bool ux) {
-    return ux ? Area{s.u_lo, s.u_hi, s.w_lo, s.w_hi} : Area{s.w_lo, s.w_hi, s.u_lo, s.u_hi};
-}
-
 // Whether any sample of line t can fall in the span: its w lies on the
 // line w = across + slope * u, for u in the span's columns give or take one.
 bool may_meet(const Track& t, Span s) {
@@ -244,13 +240,13 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
             std::vector<std::int32_t>& ends) {
     const SampleSequence& seq = sample_sequence(t.ln->step);
     std::int64_t lo = t.lo, hi = t.hi;
-    if (!clip_line(*t.ln, seq, b.ux, static_cast<std::int32_t>(first),
-                   static_cast<std::int32_t>(last + 1), lo, hi))
-        return;
+    samples_around(*t.ln, seq, b.ux, first, last, lo, hi);
+    if (lo > hi) return;
     for_sample_blocks(*t.ln, seq, lo, hi, 0, [&](const Block& blk, int count) {
         const std::int32_t* u = b.ux ? blk.px : blk.py;
         const std::int32_t* w = b.ux ? blk.py : blk.px;
         for (int i = 0; i < count; ++i) {
+            if (u[i] < first || u[i] > last) continue;  // samples_around takes in a few more
             std::int32_t& e = ends[static_cast<std::size_t>(u[i] - first)];
             e = Lowest ? std::min(e, w[i]) : std::max(e, w[i]);
         }
@@ -320,12 +316,25 @@ void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
     }
 }
 
+// Draws a line's samples in the columns of `ends`, and perhaps a few more
+// (samples_around): every one is a sample the line plots, so taking in more
+// is exact.
 template <bool Black>
-void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, const Line* begin, const Line* end,
-                bool ux) {
+void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Track& t, bool ux,
+              Span ends) {
+    if (ends.u_lo >= ends.u_hi || (!inside && !may_meet(t, ends))) return;
+    const SampleSequence& seq = sample_sequence(t.ln->step);
+    std::int64_t lo = t.lo, hi = t.hi;
+    samples_around(*t.ln, seq, ux, ends.u_lo, ends.u_hi - 1, lo, hi);
+    samples_clipped<Black>(canvas, DX, area, inside, *t.ln, seq, lo, hi);
+}
+
+template <bool Black>
+void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
+                const Line* end, bool ux) {
     Band b;
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED || !fillable(begin, end, ux, b)) {
-        for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, *p);
+        for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
         return;
     }
     // Line by line where the lines start and end; filled between.
@@ -333,11 +342,8 @@ void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, const Line* be
     before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, b.first));
     after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, b.last + 1));
     for (const Track& t : b.tracks) {
-        const SampleSequence& seq = sample_sequence(t.ln->step);
-        if (may_meet(t, before))
-            samples_clipped<Black>(canvas, DX, area_of(before, ux), *t.ln, seq, t.lo, t.hi);
-        if (may_meet(t, after))
-            samples_clipped<Black>(canvas, DX, area_of(after, ux), *t.ln, seq, t.lo, t.hi);
+        draw_end<Black>(canvas, DX, area, inside, t, ux, before);
+        draw_end<Black>(canvas, DX, area, inside, t, ux, after);
     }
     fill_band<Black>(canvas, DX, s, b);
 }
@@ -345,15 +351,15 @@ void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, const Line* be
 }  // namespace
 
 template <bool Black>
-void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, std::vector<Line>& lines) {
+void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, std::vector<Line>& lines) {
     auto split = std::stable_partition(lines.begin(), lines.end(), u_is_x);
     const Line* all = lines.data();
     const Line* mid = all + (split - lines.begin());
-    draw_lines<Black>(canvas, DX, area, all, mid, true);
-    draw_lines<Black>(canvas, DX, area, mid, all + lines.size(), false);
+    draw_lines<Black>(canvas, DX, area, inside, all, mid, true);
+    draw_lines<Black>(canvas, DX, area, inside, mid, all + lines.size(), false);
 }
 
-template void draw_band<true>(std::uint8_t*, std::int32_t, Area, std::vector<Line>&);
-template void draw_band<false>(std::uint8_t*, std::int32_t, Area, std::vector<Line>&);
+template void draw_band<true>(std::uint8_t*, std::int32_t, Area, bool, std::vector<Line>&);
+template void draw_band<false>(std::uint8_t*, std::int32_t, Area, bool, std::vector<Line>&);
 
 }  // namespace plix

@@ -79,4 +79,22 @@ inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, 
     if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] |= pixel_bit(x);
 }
 
+// Whether pixels x0 .. x1 of row y, all on the canvas, are black (Black) or
+// white already: then no sample that falls among them can change anything.
+template <bool Black>
+bool span_done(const std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
+               std::int32_t x1) {
+    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    const std::uint8_t* row = canvas + std::int64_t{y} * DX;
+    std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
+    auto head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+    auto tail = static_cast<std::uint8_t>(0xFFu << (7 - (x1 & 7)));
+    auto has = [](std::uint8_t byte, std::uint8_t bits) { return (byte & bits) == (done & bits); };
+    if (b0 == b1) return has(row[b0], head & tail);
+    if (!has(row[b0], head) || !has(row[b1], tail)) return false;
+    for (std::int32_t b = b0 + 1; b < b1; ++b)
+        if (row[b] != done) return false;
+    return true;
+}
+
 }  // namespace plix

@@ -60,6 +60,38 @@ bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
     return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
 }
 
+// Plots samples first .. last of the table of first positions, all on the
+// canvas, evaluated in double as block_pixels does, one after another;
+// each byte is written once per run of samples that fall in it.
+template <bool Black>
+void plot_head(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float* K,
+               std::int64_t first, std::int64_t last) {
+    const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
+    const double slack_x = rounding_slack(K[last] * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
+    const double slack_y = rounding_slack(K[last] * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
+    std::int32_t at = -1;
+    std::uint32_t bits = 0;
+    for (std::int64_t n = first; n <= last; ++n) {
+        double vx = K[n] * incx + fx0 + SAMPLE_ROUNDING;
+        double vy = K[n] * incy + fy0 + SAMPLE_ROUNDING;
+        std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
+        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
+        if (ax < slack_x || ax > 1 - slack_x || ay < slack_y || ay > 1 - slack_y) {
+            Pixel p = pixel_of(ln, K[n]);
+            tx = p.x;
+            ty = p.y;
+        }
+        std::int32_t byte = pixel_byte(DX, tx, ty);
+        if (byte != at) {
+            if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+            at = byte;
+            bits = 0;
+        }
+        bits |= pixel_bit(tx);
+    }
+    if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+}
+
 // Plots samples first .. last, all of them on the canvas (the caller clips
 // with the exact evaluation, and a double value never strays from it by
 // more than the slack). Pixels move monotonically along the line, so a run
@@ -81,6 +113,11 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
         }
         span = SHORTEST_TESTED;
         n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
+        if (n1 < static_cast<std::int64_t>(seq.head.size())) {
+            plot_head<Black>(canvas, DX, ln, seq.head.data(), n0, n1);
+            n0 = n1 + 1;
+            continue;
+        }
         for_sample_blocks(ln, seq, n0, n1, DX, [&](const Block& b, int count) {
             Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
             if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
@@ -147,6 +184,22 @@ bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int3
     return clip_monotone(lo, hi, first, end, inc >= 0, at, near);
 }
 
+// Why samples_around is exact: with its u increment +-1, a line's position
+// along u is start + 0.49 +- K, and the sample lands on pixel c only when
+// that lies in [c, c + 1), or in (-1, 1) for pixel 0. The bounds on K take
+// a thousandth more each way for the roundings of the sums, which stay far
+// below that; a wider margin is always exact, it only takes in more samples.
+void samples_around(const Line& ln, const SampleSequence& seq, bool x_axis, std::int64_t first,
+                    std::int64_t last, std::int64_t& lo, std::int64_t& hi) {
+    constexpr long double MARGIN = 1e-3L;
+    long double start = static_cast<long double>(x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    long double u_lo = (first == 0 ? -1.0L : first) - MARGIN, u_hi = last + 1 + MARGIN;
+    bool rising = (x_axis ? ln.incx : ln.incy) > 0;
+    long double K_lo = rising ? u_lo - start : start - u_hi, K_hi = rising ? u_hi - start : start - u_lo;
+    lo = std::max(lo, samples_below(seq, K_lo));
+    hi = std::min(hi, samples_at_most(seq, K_hi) - 1);
+}
+
 template <bool Black>
 void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
     for (float K = 0; static_cast<long double>(K) <= ln.L;) {
@@ -159,28 +212,29 @@ void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Li
 }
 
 template <bool Black>
-void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln,
-                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi) {
-    if (clip_line(ln, seq, true, area.x_lo, area.x_hi, lo, hi) &&
-        clip_line(ln, seq, false, area.y_lo, area.y_hi, lo, hi))
+void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside,
+                     const Line& ln, const SampleSequence& seq, std::int64_t lo, std::int64_t hi) {
+    if (inside ? lo <= hi
+               : clip_line(ln, seq, true, area.x_lo, area.x_hi, lo, hi) &&
+                     clip_line(ln, seq, false, area.y_lo, area.y_hi, lo, hi))
         plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
 }
 
 template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln) {
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line& ln) {
     const SampleSequence& seq = sample_sequence(ln.step);
     std::int64_t lo, hi;
     plotted_samples(ln, seq, lo, hi);
-    samples_clipped<Black>(canvas, DX, area, ln, seq, lo, hi);
+    samples_clipped<Black>(canvas, DX, area, inside, ln, seq, lo, hi);
 }
 
 template void line_plain<true>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
 template void line_plain<false>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
-template void line_clipped<true>(std::uint8_t*, std::int32_t, Area, const Line&);
-template void line_clipped<false>(std::uint8_t*, std::int32_t, Area, const Line&);
-template void samples_clipped<true>(std::uint8_t*, std::int32_t, Area, const Line&,
+template void line_clipped<true>(std::uint8_t*, std::int32_t, Area, bool, const Line&);
+template void line_clipped<false>(std::uint8_t*, std::int32_t, Area, bool, const Line&);
+template void samples_clipped<true>(std::uint8_t*, std::int32_t, Area, bool, const Line&,
                                     const SampleSequence&, std::int64_t, std::int64_t);
-template void samples_clipped<false>(std::uint8_t*, std::int32_t, Area, const Line&,
+template void samples_clipped<false>(std::uint8_t*, std::int32_t, Area, bool, const Line&,
                                      const SampleSequence&, std::int64_t, std::int64_t);
 
 // Compiled twice and chosen when the program loads: the AVX2 copy

@@ -67,19 +67,27 @@ void plotted_samples(const Line& ln, const SampleSequence& seq, std::int64_t& lo
 bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int32_t first,
                std::int32_t end, std::int64_t& lo, std::int64_t& hi);
 
+// Narrows [lo, hi] to a run of samples that holds every one whose pixel
+// along x (`x_axis`) or y lies in first .. last, and perhaps a few beyond:
+// found from the positions K alone, without evaluating a sample. For uses
+// that must take in every such sample and may take in more.
+void samples_around(const Line& ln, const SampleSequence& seq, bool x_axis, std::int64_t first,
+                    std::int64_t last, std::int64_t& lo, std::int64_t& hi);
+
 // Every sample of the line, one after another: the plain loop.
 template <bool Black>
 void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln);
 
 // Only the samples that can change a pixel: those the line plots whose
-// pixel lies in `area` and is not done yet.
+// pixel lies in `area` and is not done yet. `inside` says that all the
+// stroke can touch lies in the area: then nothing need be clipped.
 template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln);
+void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line& ln);
 
 // The same for the line's samples lo .. hi only.
 template <bool Black>
-void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, const Line& ln,
-                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi);
+void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside,
+                     const Line& ln, const SampleSequence& seq, std::int64_t lo, std::int64_t hi);
 
 // Up to BLOCK samples' pixels, evaluated together.
 constexpr int BLOCK = 64;

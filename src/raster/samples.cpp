@@ -68,8 +68,8 @@ SampleSequence build_sequence(float step) {
     return seq;
 }
 
-// Smallest n in [0, last + 1] whose K_n passes x (above it, or at or above
-// it when `inclusive`); last + 1 when none does.
+}  // namespace
+
 std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive) {
     auto passes = [&](std::int64_t n) {
         long double K = sample_position(seq, n);
@@ -105,8 +105,6 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
     return hi;
 }
 
-}  // namespace
-
 float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_STEP_THIN; }
 
 float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
@@ -127,14 +125,6 @@ float sample_position(const SampleSequence& seq, std::int64_t n) {
     if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
     const SampleRun& r = *run_of(seq, n);
     return static_cast<float>(run_position(r, n - r.first));
-}
-
-std::int64_t samples_at_most(const SampleSequence& seq, long double x) {
-    return first_passing(seq, x, false);
-}
-
-std::int64_t samples_below(const SampleSequence& seq, long double x) {
-    return first_passing(seq, x, true);
 }
 
 }  // namespace plix

@@ -40,8 +40,29 @@ float sample_position(const SampleSequence& seq, std::int64_t n);
 // The run sample n belongs to, for 0 <= n <= last.
 const SampleRun* run_of(const SampleSequence& seq, std::int64_t n);
 
+// Smallest n in [0, last + 1] whose K_n passes x (above it, or at or above
+// it when `inclusive`); last + 1 when none does.
+std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive);
+
+// The same within the table of first positions, where most lines lie: a
+// guess from the step, then a step or two, since the positions drift from
+// multiples of the step by far less than one.
+inline std::int64_t first_passing_near(const SampleSequence& seq, long double x, bool inclusive) {
+    const float* head = seq.head.data();
+    auto passes = [&](std::int64_t n) { return inclusive ? head[n] >= x : head[n] > x; };
+    if (!(x > 0 && x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
+    auto n = static_cast<std::int64_t>(x / head[1]);  // below the table's end, so in range
+    while (n > 0 && passes(n - 1)) --n;
+    while (!passes(n)) ++n;
+    return n;
+}
+
 // How many of the samples K_0 .. K_last lie at or below x, or below x.
-std::int64_t samples_at_most(const SampleSequence& seq, long double x);
-std::int64_t samples_below(const SampleSequence& seq, long double x);
+inline std::int64_t samples_at_most(const SampleSequence& seq, long double x) {
+    return first_passing_near(seq, x, false);
+}
+inline std::int64_t samples_below(const SampleSequence& seq, long double x) {
+    return first_passing_near(seq, x, true);
+}
 
 }  // namespace plix

@@ -8,6 +8,7 @@
 #include "raster/band.hpp"
 #include "raster/canvas.hpp"
 #include "raster/exact.hpp"
+#include "raster/footprint.hpp"
 #include "raster/parallel_line.hpp"
 
 namespace plix {
@@ -55,24 +56,17 @@ bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::
     return true;
 }
 
-// The part of `area` a stroke can touch; empty when it touches none of it.
-Area reach_within(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                  double from, double to, std::int32_t half) {
-    Area r = stroke_reach(x0, y0, x1, y1, from, to, half);
-    return {std::max(r.x_lo, area.x_lo), std::min(r.x_hi, area.x_hi), std::max(r.y_lo, area.y_lo),
-            std::min(r.y_hi, area.y_hi)};
-}
-
-// Whether all a stroke can touch has its colour already (strokes crowd the
-// centre of a ring of ticks): then none of its lines need be set up. The box
-// is read only when it has fewer bytes than the stroke has samples.
+// Whether all a stroke can touch in the area has its colour already
+// (strokes crowd the centre of a ring of ticks; a drawing may repeat a
+// figure): then none of its lines need be set up. The pixels are read only
+// while they are fewer bytes than the stroke has samples.
 template <bool Black>
-bool reach_done(const std::uint8_t* canvas, std::int32_t DX, Area r, std::int64_t length,
-                std::int32_t half) {
+bool stroke_done(const std::uint8_t* canvas, std::int32_t DX, Area area, std::int32_t x0,
+                 std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
+                 std::int32_t half) {
+    long double length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
     long double samples = (half == 0 ? 1.0L : 100.0L * half) * length;
-    long double bytes = (static_cast<long double>(r.y_hi) - r.y_lo) * (row_byte(r.x_hi - 1) - row_byte(r.x_lo) + 1);
-    return bytes <= samples &&
-           box_done<Black>(canvas, DX, Pixel{r.x_lo, r.y_lo}, Pixel{r.x_hi - 1, r.y_hi - 1});
+    return footprint_done<Black>(canvas, DX, area, stroke_footprint(x0, y0, x1, y1, from, to, half), samples);
 }
 
 // Whether the lines can be drawn together: a band of several lines, all of
@@ -90,11 +84,14 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     double ddx = static_cast<long double>(x1) - x0;
     double ddy = static_cast<long double>(y1) - y0;
     if (ddx == 0 && ddy == 0) return;  // coincident ends have no direction
+    bool inside = false;  // all the stroke can touch lies in the area
     if (!Plain) {
-        Area r = reach_within(area, x0, y0, x1, y1, from, to, half);
+        Area reach = stroke_reach(x0, y0, x1, y1, from, to, half);
+        Area r = {std::max(reach.x_lo, area.x_lo), std::min(reach.x_hi, area.x_hi),
+                  std::max(reach.y_lo, area.y_lo), std::min(reach.y_hi, area.y_hi)};
         if (r.x_lo >= r.x_hi || r.y_lo >= r.y_hi) return;
-        std::int64_t length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
-        if (reach_done<Black>(canvas, DX, r, length, half)) return;
+        inside = r.x_lo == reach.x_lo && r.x_hi == reach.x_hi && r.y_lo == reach.y_lo && r.y_hi == reach.y_hi;
+        if (stroke_done<Black>(canvas, DX, r, x0, y0, x1, y1, from, to, half)) return;
     }
     double a = offset_direction(ddx, ddy);
     long double cos_a = cosl(a), sin_a = sinl(a);
@@ -115,13 +112,13 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
             else if (together)
                 lines.push_back(ln);
             else
-                line_clipped<Black>(canvas, DX, area, ln);
+                line_clipped<Black>(canvas, DX, area, inside, ln);
         }
         float next = next_offset(t);
         if (next == t) break;
         t = next;
     }
-    if (together) draw_band<Black>(canvas, DX, area, lines);
+    if (together) draw_band<Black>(canvas, DX, area, inside, lines);
 }
 
 }  // namespace

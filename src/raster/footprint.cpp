@@ -1,0 +1,112 @@
+#include "raster/footprint.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "raster/exact.hpp"
+
+namespace plix {
+
+namespace {
+
+// Beyond this the floats of a line's ends are coarser than the margin allows.
+constexpr long double FARTHEST = 0x1p22L;
+
+// The part of the pixel grid a position v can land on: trunc(v + 0.49) is
+// monotone in v, so the positions lo .. hi land on pixels from the first to
+// the second of these.
+std::int32_t pixel_at(long double v) { return trunc_i32(v + 0.49L); }
+
+// The x extent of the rectangle between the lines y = ya and y = yb: its
+// corners between them and its edges' crossings of them (it is convex).
+bool slab_extent(const Footprint& f, long double ya, long double yb, long double& lo,
+                 long double& hi) {
+    lo = INFINITY;
+    hi = -INFINITY;
+    auto take = [&](long double x) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+    };
+    for (int i = 0; i < 4; ++i) {
+        int j = (i + 1) % 4;
+        if (ya <= f.y[i] && f.y[i] <= yb) take(f.x[i]);
+        if (f.y[i] == f.y[j]) continue;
+        for (long double y : {ya, yb})
+            if ((y - f.y[i]) * (y - f.y[j]) <= 0)
+                take(f.x[i] + (y - f.y[i]) * (f.x[j] - f.x[i]) / (f.y[j] - f.y[i]));
+    }
+    return lo <= hi;
+}
+
+}  // namespace
+
+// Why a sample lies within `margin` of the rectangle, along x and along y:
+// - A parallel line at offset t (|t| <= half) starts at the float of
+//   x0 + t * n and plots the points start + l * (ldx, ldy), l = K / L, with
+//   kf < K < kt and K <= L: l in [from - 1 / L, to] and in [0, 1].
+// - (ldx, ldy) is (ddx, ddy) or moved one pixel toward zero in a component,
+//   since the two ends' float roundings differ by less than a pixel; so L
+//   is at least the segment's length in whole pixels less one, and
+//   l * (ldx, ldy) lies within one pixel of l * (ddx, ddy).
+// - The rest, the floats of the starts, the double offset direction and the
+//   roundings of the sums, stays below 2^-23 of the coordinates' size; the
+//   margin takes twice that. A larger margin is always exact: it only reads
+//   more pixels.
+Footprint stroke_footprint(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                           double from, double to, std::int32_t half) {
+    Footprint f{};
+    long double far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
+    long double ddx = static_cast<long double>(x1) - x0, ddy = static_cast<long double>(y1) - y0;
+    long double length = std::max(std::fabs(ddx), std::fabs(ddy));
+    f.known = !std::isnan(to) && !(from >= to) && length > 0 && far + half <= FARTHEST;
+    if (!f.known) return f;
+    long double shortest_L = std::max<long double>(1, length - 1);
+    long double l0 = std::max<long double>(0, (std::isnan(from) ? 0 : std::min<double>(from, 1)) - 1 / shortest_L);
+    long double l1 = std::clamp<long double>(to, 0, 1);
+    long double norm = std::hypot(ddx, ddy);
+    long double nx = -ddy / norm * half, ny = ddx / norm * half;
+    const long double ls[] = {l0, l1, l1, l0}, ts[] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        f.x[i] = x0 + ls[i] * ddx + ts[i] * nx;
+        f.y[i] = y0 + ls[i] * ddy + ts[i] * ny;
+    }
+    f.margin = 1 + 0x1p-22L * (far + half + 1);
+    return f;
+}
+
+bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::int32_t& x_hi) {
+    // The positions that land on row y: [y - 0.49, y + 0.51), or
+    // (-1.49, 0.51) for row 0, which takes every position truncated to 0.
+    long double lo, hi;
+    long double ya = (y == 0 ? -1.49L : y - 0.49L) - f.margin, yb = y + 0.51L + f.margin;
+    if (!slab_extent(f, ya, yb, lo, hi)) return false;
+    x_lo = pixel_at(lo - f.margin);
+    x_hi = pixel_at(hi + f.margin);
+    return true;
+}
+
+template <bool Black>
+bool footprint_done(const std::uint8_t* canvas, std::int32_t DX, Area area, const Footprint& f,
+                    long double budget) {
+    if (!f.known) return false;
+    long double y_min = *std::min_element(f.y, f.y + 4), y_max = *std::max_element(f.y, f.y + 4);
+    std::int32_t first = std::max(area.y_lo, pixel_at(y_min - f.margin));
+    std::int32_t last = std::min(area.y_hi - 1, pixel_at(y_max + f.margin));
+    long double read = 0;
+    for (std::int32_t y = first; y <= last; ++y) {
+        std::int32_t x_lo, x_hi;
+        if (!footprint_row(f, y, x_lo, x_hi)) continue;
+        x_lo = std::max(x_lo, area.x_lo);
+        x_hi = std::min(x_hi, area.x_hi - 1);
+        if (x_lo > x_hi) continue;
+        read += row_byte(x_hi) - row_byte(x_lo) + 1;
+        if (read > budget || !span_done<Black>(canvas, DX, y, x_lo, x_hi)) return false;
+    }
+    return true;
+}
+
+template bool footprint_done<true>(const std::uint8_t*, std::int32_t, Area, const Footprint&, long double);
+template bool footprint_done<false>(const std::uint8_t*, std::int32_t, Area, const Footprint&, long double);
+
+}  // namespace plix
