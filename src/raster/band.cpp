@@ -20,10 +20,11 @@ constexpr long double LARGEST_STEP = 0.25L;
 // K runs at most one step past L.
 static_assert(BAND_LONGEST_LINE + 1 < (std::int64_t{1} << 22),
               "a band's positions must stay where LARGEST_STEP bounds the step");
-// Covers the rounding of the positions compared, all far below 2^22. A
-// larger margin is always exact: lines must lie closer to be filled, and
-// more of them are taken as bounding the band.
-constexpr long double ROUNDING_MARGIN = 1e-6L;
+// Covers the rounding of the positions compared, all far below 2^22, and
+// held in doubles (2^-30 of a pixel at most). A larger margin is always
+// exact: lines must lie closer to be filled, and more of them are taken as
+// bounding the band.
+constexpr double ROUNDING_MARGIN = 1e-6;
 
 // Along one axis, u, a line advances a whole pixel per unit of K (its
 // increment there is +-1); w is the other axis. "Column" below means a
@@ -36,22 +37,35 @@ long double value_w(const Line& ln, bool ux, float K) { return sample_along(ln, 
 // A line seen across the band: w = across + slope * u at every sample.
 struct Track {
     const Line* ln;
-    long double slope;   // dw/du, at most 1 in size
-    long double across;
+    double slope;   // dw/du, at most 1 in size
+    double across;
     std::int64_t lo, hi;  // the samples it plots
     // Its w at the centre of the band's first, middle and last column.
-    long double at[3];
+    double at[3];
 
-    long double half_spread() const { return std::fabs(slope) / 2; }
+    double half_spread() const { return std::fabs(slope) / 2; }
 };
 
 enum Where { FIRST, MIDDLE, LAST };
 
-// The lines sharing one u axis, and the columns they all cross whole.
+// A run of tracks next to each other, b.tracks[begin .. end - 1].
+struct Run {
+    std::size_t begin, end;
+    std::size_t size() const { return end - begin; }
+};
+
+// The lines sharing one u axis, in runs that each cover their columns
+// without a gap, and the columns they all cross whole; the lines of a run
+// that can hold its lowest and its highest pixels. Kept from band to band
+// on each thread, so that a short band allocates nothing.
 struct Band {
     bool ux;
+    const SampleSequence* seq;  // every line of a stroke has the same step
     std::vector<Track> tracks;
+    std::vector<Run> runs;
     std::int64_t first, last;
+    std::vector<const Track*> lows, highs;
+    std::vector<std::int32_t> low, high;  // per column
 };
 
 
@@ -93,13 +107,24 @@ void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t&
 
 // Two lines cover pixels that touch or overlap in every column both cross
 // whole while their positions there differ by at most this much.
-long double touching_distance(const Track& a, const Track& b) {
-    return 1 + (std::fabs(a.slope) + std::fabs(b.slope)) * (0.5L - LARGEST_STEP) - ROUNDING_MARGIN;
+double touching_distance(const Track& a, const Track& b) {
+    return 1 + (std::fabs(a.slope) + std::fabs(b.slope)) * (0.5 - LARGEST_STEP) - ROUNDING_MARGIN;
 }
 
-// Sets up the band; false when it cannot be filled. Why the fill is exact,
-// in a column c >= 1 that every line crosses whole (pixel 0 is left out,
-// since it takes two units of position):
+// Orders the tracks by their w at the middle column. The lines come in the
+// order of their offsets, so the tracks mostly are in order already, or in
+// the reverse order.
+void sort_tracks(std::vector<Track>& tracks) {
+    auto below = [](const Track& s, const Track& t) { return s.at[MIDDLE] < t.at[MIDDLE]; };
+    if (std::is_sorted(tracks.begin(), tracks.end(), below)) return;
+    std::reverse(tracks.begin(), tracks.end());
+    if (!std::is_sorted(tracks.begin(), tracks.end(), below)) std::sort(tracks.begin(), tracks.end(), below);
+}
+
+// Sets up the band; false when no column is crossed whole by every line
+// that plots a sample (a line that plots none is left out). Why the fill
+// of a run is exact, in a column c >= 1 that every line crosses whole
+// (pixel 0 is left out, since it takes two units of position):
 // - A line's samples in c have u-values in [c, c + 1), the lowest and the
 //   highest within a step (<= 1/4) of the edges. w moves monotonically, by
 //   less than a pixel a sample, so the line covers every pixel from its
@@ -109,33 +134,39 @@ long double touching_distance(const Track& a, const Track& b) {
 // - So two lines whose `at` differ by at most touching_distance cover pixels
 //   that touch or overlap in c. That difference is linear in c: checked at
 //   the first and last column, it holds in between. If it holds for each two
-//   lines next to each other in one order, the band covers every pixel from
-//   its lowest in c to its highest.
+//   lines next to each other in one order, they cover every pixel from
+//   their lowest in c to their highest: a run. Where the lines have several
+//   lengths and slopes, they part by up to a pixel along a long band, and
+//   an outer line may stray from the others: it starts a run of its own.
 bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
     b.ux = ux;
+    b.seq = &sample_sequence(begin->step);
     b.first = 1;
     b.last = INT32_MAX;
+    b.tracks.clear();
+    b.runs.clear();
     RecentLengths recent;
     for (const Line* p = begin; p != end; ++p) {
-        const SampleSequence& seq = sample_sequence(p->step);
-        const PlottedSamples& plotted = plotted_by_length(recent, *p, seq);
-        if (plotted.lo > plotted.hi) return false;
-        Track t{p, static_cast<long double>(p->incx) * p->incy, 0, plotted.lo, plotted.hi, {}};  // the u increment is +-1
-        t.across = value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0);
+        const PlottedSamples& plotted = plotted_by_length(recent, *p, *b.seq);
+        if (plotted.lo > plotted.hi) continue;
+        Track t{p, p->incx * p->incy, 0, plotted.lo, plotted.hi, {}};  // the u increment is +-1
+        t.across = static_cast<double>(value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0));
         cross_whole(*p, ux, plotted, b.first, b.last);
         b.tracks.push_back(t);
     }
-    if (b.first > b.last) return false;
+    if (b.tracks.empty() || b.first > b.last) return false;
     std::int64_t columns[3] = {b.first, b.first + (b.last - b.first) / 2, b.last};
     for (Track& t : b.tracks)
-        for (int i = 0; i < 3; ++i) t.at[i] = t.across + t.slope * (columns[i] + 0.5L);
-    std::sort(b.tracks.begin(), b.tracks.end(),
-              [](const Track& s, const Track& t) { return s.at[MIDDLE] < t.at[MIDDLE]; });
+        for (int i = 0; i < 3; ++i) t.at[i] = t.across + t.slope * (static_cast<double>(columns[i]) + 0.5);
+    sort_tracks(b.tracks);
+    b.runs.push_back({0, 1});
     for (std::size_t i = 1; i < b.tracks.size(); ++i) {
         const Track &s = b.tracks[i - 1], &t = b.tracks[i];
-        long double reach = touching_distance(s, t);
+        double reach = touching_distance(s, t);
         if (std::fabs(t.at[FIRST] - s.at[FIRST]) > reach || std::fabs(t.at[LAST] - s.at[LAST]) > reach)
-            return false;
+            b.runs.push_back({i, i + 1});
+        else
+            b.runs.back().end = i + 1;
     }
     return true;
 }
@@ -143,7 +174,7 @@ bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
 // The least w a line can reach in a column (Lowest), or the greatest
 // negated: the smaller, the nearer the line lies to that edge of the band.
 template <bool Lowest>
-long double inward(const Track& t, Where c) {
+double inward(const Track& t, Where c) {
     return Lowest ? t.at[c] - t.half_spread() : -(t.at[c] + t.half_spread());
 }
 
@@ -156,7 +187,7 @@ template <bool Lowest>
 bool may_bound(const Track& t, const Track* const* anchors) {
     for (int i = 0; i < 3; ++i) {
         const Track& e = *anchors[i];
-        long double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
+        double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
         if (inward<Lowest>(t, FIRST) - inward<Lowest>(e, FIRST) > margin &&
             inward<Lowest>(t, LAST) - inward<Lowest>(e, LAST) > margin)
             return false;
@@ -165,16 +196,16 @@ bool may_bound(const Track& t, const Track* const* anchors) {
 }
 
 template <bool Lowest>
-std::vector<const Track*> bounding_tracks(const Band& b) {
+void bounding_tracks(const Band& b, Run run, std::vector<const Track*>& out) {
+    const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
     const Track* anchors[3];
     for (Where c : {FIRST, MIDDLE, LAST})
-        anchors[c] = &*std::min_element(b.tracks.begin(), b.tracks.end(), [c](const Track& s, const Track& t) {
+        anchors[c] = std::min_element(begin, end, [c](const Track& s, const Track& t) {
             return inward<Lowest>(s, c) < inward<Lowest>(t, c);
         });
-    std::vector<const Track*> out;
-    for (const Track& t : b.tracks)
-        if (may_bound<Lowest>(t, anchors)) out.push_back(&t);
-    return out;
+    out.clear();
+    for (const Track* t = begin; t != end; ++t)
+        if (may_bound<Lowest>(*t, anchors)) out.push_back(t);
 }
 
 // The integers c in [lo, hi] with a < m c < b, give or take one.
@@ -234,15 +265,40 @@ void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
 }
 
 // Lowers low[u - first] (Lowest) or raises high[u - first] to the w of
-// every sample of the line in columns first .. last.
+// every sample of the line in columns first .. last. w moves one way along
+// the line, so the lowest (highest) pixel of the samples in a column is
+// that of the column's first sample or of its last: only that one's w is
+// evaluated, and only u for the others.
 template <bool Lowest>
 void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last,
             std::vector<std::int32_t>& ends) {
-    const SampleSequence& seq = sample_sequence(t.ln->step);
     std::int64_t lo = t.lo, hi = t.hi;
-    samples_around(*t.ln, seq, b.ux, first, last, lo, hi);
+    samples_around(*t.ln, *b.seq, b.ux, first, last, lo, hi);
     if (lo > hi) return;
-    for_sample_blocks(*t.ln, seq, lo, hi, 0, [&](const Block& blk, int count) {
+    const Line& ln = *t.ln;
+    if (hi < static_cast<std::int64_t>(b.seq->head.size())) {
+        const float* K = b.seq->head.data();
+        bool ux = b.ux;
+        double inc_w = ux ? ln.incy : ln.incx;
+        bool take_first = Lowest == (inc_w >= 0);
+        double slack_u = rounding_slack(K[hi] + std::fabs(ux ? ln.fx0 : ln.fy0) + 1);
+        double slack_w = rounding_slack(K[hi] * std::fabs(inc_w) + std::fabs(ux ? ln.fy0 : ln.fx0) + 1);
+        std::int32_t column = pixel_along(ln, ux, K[lo], slack_u);
+        std::int64_t start = lo;  // the first sample in `column`
+        for (std::int64_t n = lo + 1; n <= hi + 1; ++n) {
+            std::int32_t next = n <= hi ? pixel_along(ln, ux, K[n], slack_u) : column;
+            if (n <= hi && next == column) continue;
+            if (column >= first && column <= last) {  // samples_around takes in a few more
+                std::int32_t w = pixel_along(ln, !ux, K[take_first ? start : n - 1], slack_w);
+                std::int32_t& e = ends[static_cast<std::size_t>(column - first)];
+                e = Lowest ? std::min(e, w) : std::max(e, w);
+            }
+            column = next;
+            start = n;
+        }
+        return;
+    }
+    for_sample_blocks(*t.ln, *b.seq, lo, hi, 0, [&](const Block& blk, int count) {
         const std::int32_t* u = b.ux ? blk.px : blk.py;
         const std::int32_t* w = b.ux ? blk.py : blk.px;
         for (int i = 0; i < count; ++i) {
@@ -280,13 +336,15 @@ void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t
 }
 
 // Sets, in every column of the area the band crosses whole, the pixels from
-// its lowest to its highest, as found from the lines that can bound it.
+// the run's lowest to its highest, as found from the lines that can bound it.
 template <bool Black>
-void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
+void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, Band& b, Run run) {
     std::int64_t first = std::max<std::int64_t>(b.first, s.u_lo);
     std::int64_t last = std::min<std::int64_t>(b.last, std::int64_t{s.u_hi} - 1);
     if (first > last) return;
-    std::vector<const Track*> lows = bounding_tracks<true>(b), highs = bounding_tracks<false>(b);
+    std::vector<const Track*>&lows = b.lows, &highs = b.highs;
+    bounding_tracks<true>(b, run, lows);
+    bounding_tracks<false>(b, run, highs);
     // Only columns where the lowest line may pass below the area's top and
     // the highest above its bottom.
     std::int64_t below_from = INT64_MAX, below_to = INT64_MIN, above_from = INT64_MAX, above_to = INT64_MIN;
@@ -295,7 +353,7 @@ void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
     // A run of columns at a time, so that a band a million pixels long
     // needs no more memory than a short one.
     constexpr std::int64_t RUN = 4096;
-    std::vector<std::int32_t> low, high;
+    std::vector<std::int32_t>&low = b.low, &high = b.high;
     for (std::int64_t from = std::max(below_from, above_from), to = std::min(below_to, above_to);
          from <= to; from += RUN) {
         std::int64_t run_last = std::min(to, from + RUN - 1);
@@ -321,9 +379,8 @@ void fill_band(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b) {
 // is exact.
 template <bool Black>
 void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Track& t, bool ux,
-              Span ends) {
+              const SampleSequence& seq, Span ends) {
     if (ends.u_lo >= ends.u_hi || (!inside && !may_meet(t, ends))) return;
-    const SampleSequence& seq = sample_sequence(t.ln->step);
     std::int64_t lo = t.lo, hi = t.hi;
     samples_around(*t.ln, seq, ux, ends.u_lo, ends.u_hi - 1, lo, hi);
     samples_clipped<Black>(canvas, DX, area, inside, *t.ln, seq, lo, hi);
@@ -332,20 +389,30 @@ void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, con
 template <bool Black>
 void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
                 const Line* end, bool ux) {
-    Band b;
+    thread_local Band b;
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED || !fillable(begin, end, ux, b)) {
         for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
         return;
     }
-    // Line by line where the lines start and end; filled between.
+    // Line by line where the lines start and end, and the lines of short
+    // runs; each longer run filled between.
     Span s = span_of(area, ux), before = s, after = s;
     before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, b.first));
     after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, b.last + 1));
-    for (const Track& t : b.tracks) {
-        draw_end<Black>(canvas, DX, area, inside, t, ux, before);
-        draw_end<Black>(canvas, DX, area, inside, t, ux, after);
+    for (Run run : b.runs) {
+        if (run.size() < FEWEST_FILLED) {
+            for (std::size_t i = run.begin; i < run.end; ++i) {
+                const Track& t = b.tracks[i];
+                samples_clipped<Black>(canvas, DX, area, inside, *t.ln, *b.seq, t.lo, t.hi);
+            }
+            continue;
+        }
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            draw_end<Black>(canvas, DX, area, inside, b.tracks[i], ux, *b.seq, before);
+            draw_end<Black>(canvas, DX, area, inside, b.tracks[i], ux, *b.seq, after);
+        }
+        fill_run<Black>(canvas, DX, s, b, run);
     }
-    fill_band<Black>(canvas, DX, s, b);
 }
 
 }  // namespace

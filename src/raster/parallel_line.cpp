@@ -67,8 +67,8 @@ template <bool Black>
 void plot_head(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float* K,
                std::int64_t first, std::int64_t last) {
     const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
-    const double slack_x = rounding_slack(K[last] * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
-    const double slack_y = rounding_slack(K[last] * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
+    const double slack_x = rounding_slack(K[last] * std::fabs(incx) + std::fabs(fx0) + 1);
+    const double slack_y = rounding_slack(K[last] * std::fabs(incy) + std::fabs(fy0) + 1);
     std::int32_t at = -1;
     std::uint32_t bits = 0;
     for (std::int64_t n = first; n <= last; ++n) {
@@ -191,11 +191,12 @@ bool clip_line(const Line& ln, const SampleSequence& seq, bool x_axis, std::int3
 // below that; a wider margin is always exact, it only takes in more samples.
 void samples_around(const Line& ln, const SampleSequence& seq, bool x_axis, std::int64_t first,
                     std::int64_t last, std::int64_t& lo, std::int64_t& hi) {
-    constexpr long double MARGIN = 1e-3L;
-    long double start = static_cast<long double>(x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
-    long double u_lo = (first == 0 ? -1.0L : first) - MARGIN, u_hi = last + 1 + MARGIN;
+    constexpr double MARGIN = 1e-3;
+    double start = static_cast<double>(x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    double u_lo = static_cast<double>(first == 0 ? -1 : first) - MARGIN;
+    double u_hi = static_cast<double>(last) + 1 + MARGIN;
     bool rising = (x_axis ? ln.incx : ln.incy) > 0;
-    long double K_lo = rising ? u_lo - start : start - u_hi, K_hi = rising ? u_hi - start : start - u_lo;
+    double K_lo = rising ? u_lo - start : start - u_hi, K_hi = rising ? u_hi - start : start - u_lo;
     lo = std::max(lo, samples_below(seq, K_lo));
     hi = std::min(hi, samples_at_most(seq, K_hi) - 1);
 }

@@ -100,7 +100,18 @@ struct Block {
 
 // Bound on the distance between a position evaluated in double and in
 // extended precision: three roundings each way, of values below `size`.
-inline double rounding_slack(long double size) { return static_cast<double>(size * 0x1p-50L); }
+// The bound itself may be formed in double: it holds with room to spare.
+inline double rounding_slack(double size) { return size * 0x1p-50; }
+
+// The pixel along x (`x_axis`) or y of the sample at K, for positions well
+// within 2^30: evaluated in double, and again exactly where the double
+// value lies within `slack` (rounding_slack) of an integer.
+inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, double slack) {
+    double v = K * (x_axis ? ln.incx : ln.incy) + (x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    auto p = static_cast<std::int32_t>(v);
+    double a = std::fabs(v - p);
+    return a < slack || a > 1 - slack ? trunc_i32(sample_along(ln, x_axis, K)) : p;
+}
 
 // Pixels of `count` samples of one run, K = base + i * delta, evaluated in
 // double; a value within `slack` of an integer is evaluated again exactly.
@@ -113,9 +124,9 @@ void block_pixels(Block& b, const Line& ln, double base, double delta, int count
 template <class Use>
 void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t first,
                        std::int64_t last, std::int32_t canvas_dx, Use use) {
-    long double far_K = sample_position(seq, last);
-    double slack_x = rounding_slack(far_K * fabsl(ln.incx) + fabsl(ln.fx0) + 1);
-    double slack_y = rounding_slack(far_K * fabsl(ln.incy) + fabsl(ln.fy0) + 1);
+    double far_K = sample_position(seq, last);
+    double slack_x = rounding_slack(far_K * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
+    double slack_y = rounding_slack(far_K * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
     Block b;
     for (const SampleRun* run = run_of(seq, first); first <= last; ++run) {
         // The closing run holds the one sample where K stopped growing.

@@ -127,6 +127,7 @@ struct AngleChunk {
     int count = 0;
     double a[CHUNK + 1];
     long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];  // where `exact`
+    double cos_d[CHUNK + 1], sin_d[CHUNK + 1];       // the same rounded to doubles
     bool exact[CHUNK + 1];
     unsigned sides[CHUNK + 1];
     bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
@@ -305,7 +306,9 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, AngleWalk& w, Angle
             ch.exact[last] = true;  // it may start the next chunk's first segment
             long double rad = radians(ch.a[last]);
             ch.cos_a[last] = cosl(rad);
+            ch.cos_d[last] = static_cast<double>(ch.cos_a[last]);
             ch.sin_a[last] = sinl(rad);
+            ch.sin_d[last] = static_cast<double>(ch.sin_a[last]);
             return true;
         }
     }
@@ -325,7 +328,9 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, AngleWalk& w, Angle
         if (ch.exact[j]) {
             long double rad = radians(ch.a[j]);
             ch.cos_a[j] = cosl(rad);
+            ch.cos_d[j] = static_cast<double>(ch.cos_a[j]);
             ch.sin_a[j] = sinl(rad);
+            ch.sin_d[j] = static_cast<double>(ch.sin_a[j]);
             ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
     }
@@ -344,6 +349,8 @@ bool nothing_drawn(const AngleChunk& ch) {
 void carry_over(AngleChunk& ch) {
     ch.a[0] = ch.a[ch.count];
     ch.cos_a[0] = ch.cos_a[ch.count];
+    ch.cos_d[0] = ch.cos_d[ch.count];
+    ch.sin_d[0] = ch.sin_d[ch.count];
     ch.sin_a[0] = ch.sin_a[ch.count];
     ch.exact[0] = ch.exact[ch.count];
     ch.sides[0] = ch.sides[ch.count];
@@ -351,6 +358,44 @@ void carry_over(AngleChunk& ch) {
 }
 
 }  // namespace
+
+// One coordinate of an ellipse's sample, (trig * stretch * rp + centre) *
+// rate, truncated. Formed in double from the double of the extended trig,
+// it lies within `slack` of the value formed in extended precision: the
+// double trig is within 2^-53 of it, and each of the four double roundings
+// adds 2^-53 of a value below (|stretch * rp| + |centre|) * rate; the slack
+// takes 2^-48 of that, and a larger slack is always exact, it only takes
+// the extended precision more often. Where the double value lies that near
+// an integer, or beyond the range the double truncation holds, it is formed
+// again exactly.
+std::int32_t ellipse_pixel(double trig_d, long double trig, double stretch, double rp, double centre,
+                           double rate, double slack) {
+    double v = (trig_d * stretch * rp + centre) * rate;
+    if (std::fabs(v) < 0x1p30) {
+        auto p = static_cast<std::int32_t>(v);
+        double a = std::fabs(v - p);
+        if (a >= slack && a <= 1 - slack) return p;
+    }
+    return mm_to_pixel(trig * stretch * rp + centre, rate);
+}
+
+// The samples of the pass at radius rp at the angles of the chunk that have
+// their exact trig (slot 0 included): for an ellipse, formed in double
+// where that is exact.
+void chunk_samples(const Ring& ring, const AngleChunk& ch, double rp, Sample* s) {
+    if (ring.shape != Shape::ellipse) {
+        for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j)
+            if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
+        return;
+    }
+    double slack_x = 0x1p-48 * ring.rate * (std::fabs(ring.k * rp) + std::fabs(ring.X) + 1);
+    double slack_y = 0x1p-48 * ring.rate * (std::fabs(rp) + std::fabs(ring.Y) + 1);
+    for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
+        if (!ch.exact[j]) continue;
+        s[j] = {ellipse_pixel(ch.cos_d[j], ch.cos_a[j], ring.k, rp, ring.X, ring.rate, slack_x),
+                ellipse_pixel(ch.sin_d[j], ch.sin_a[j], 1, rp, ring.Y, ring.rate, slack_y), true};
+    }
+}
 
 // All passes at once, a chunk of angles at a time, in `area` only: where
 // the innermost and outermost passes lie beyond one side of the area at two
@@ -375,6 +420,8 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
             continue;
         }
         for (std::size_t p = 0; p < ring.radii.size(); ++p) {
+            Sample s[CHUNK + 1];
+            chunk_samples(ring, ch, ring.radii[p], s);
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
                     traces[p].started = false;  // no segment spans the gap
@@ -387,11 +434,10 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
                 }
                 if (stale[p]) {
                     traces[p] = Trace{};
-                    trace_to(traces[p], ring_sample(ring, ch.cos_a[j - 1], ch.sin_a[j - 1], ring.radii[p]),
-                             c, area, false);
+                    trace_to(traces[p], s[j - 1], c, area, false);
                     stale[p] = false;
                 }
-                trace_to(traces[p], ring_sample(ring, ch.cos_a[j], ch.sin_a[j], ring.radii[p]), c, area, false);
+                trace_to(traces[p], s[j], c, area, false);
             }
         }
         carry_over(ch);

@@ -60,6 +60,7 @@ SampleSequence build_sequence(float step) {
     seq.last = n;
     seq.runs.push_back(SampleRun{n, K, 0});  // the fixed point closes the list
     seq.head.resize(static_cast<std::size_t>(std::min<std::int64_t>(HEAD, seq.last + 1)));
+    seq.per_K = 1.0 / next_sample(0, step);
     K = 0;
     for (float& h : seq.head) {
         h = K;

@@ -29,6 +29,7 @@ struct SampleSequence {
     std::vector<SampleRun> runs;
     std::int64_t last;        // index where K stops growing: no later sample differs
     std::vector<float> head;  // K_0, K_1, ...: most lines are short
+    double per_K;             // 1 / K_1: samples per unit of K, near enough for a guess
 };
 
 // The sequence for a sample step (0.2f or 1); built once, then shared.
@@ -51,7 +52,7 @@ inline std::int64_t first_passing_near(const SampleSequence& seq, long double x,
     const float* head = seq.head.data();
     auto passes = [&](std::int64_t n) { return inclusive ? head[n] >= x : head[n] > x; };
     if (!(x > 0 && x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
-    auto n = static_cast<std::int64_t>(x / head[1]);  // below the table's end, so in range
+    auto n = static_cast<std::int64_t>(static_cast<double>(x) * seq.per_K);  // within the table
     while (n > 0 && passes(n - 1)) --n;
     while (!passes(n)) ++n;
     return n;
