@@ -46,13 +46,15 @@ const SampleRun* run_of(const SampleSequence& seq, std::int64_t n);
 std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive);
 
 // The same within the table of first positions, where most lines lie: a
-// guess from the step, then a step or two, since the positions drift from
-// multiples of the step by far less than one.
+// guess from the step, then the steps to the exact index.
 inline std::int64_t first_passing_near(const SampleSequence& seq, long double x, bool inclusive) {
     const float* head = seq.head.data();
     auto passes = [&](std::int64_t n) { return inclusive ? head[n] >= x : head[n] > x; };
     if (!(x > 0 && x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
-    auto n = static_cast<std::int64_t>(static_cast<double>(x) * seq.per_K);  // within the table
+    // The positions drift from multiples of the step, by up to a part in a
+    // thousand near the table's end: the guess is kept within the table.
+    auto last = static_cast<std::int64_t>(seq.head.size()) - 1;
+    std::int64_t n = std::min(last, static_cast<std::int64_t>(static_cast<double>(x) * seq.per_K));
     while (n > 0 && passes(n - 1)) --n;
     while (!passes(n)) ++n;
     return n;
