@@ -206,6 +206,12 @@ const std::string FIGURES_ACROSS_THE_EDGES[] = {
     rec("PX", 1, -1, 0, 0, 100, 10) + rec("CZ", 0, 1, 0, 11, 10, 0, 0, ' ', 8),
     rec("PX", 1, -1, 0, 0, 50, 25) + rec("CZ", 0, 1, 0, 7, 100, 0, 3600, ' ', 50),
     rec("PX", 1, -1, 0, 0, 50, 25) + rec("CL", 0, 1, 0, 99, 0.5),
+    // A figure drawn again changes nothing, unless the other colour came
+    // between: a white cross over a line, a black ring over a white cross.
+    rec("PX", 1, -1, 0, 0, 20, 20) + rec("PX", 2, -1, 0, 0, 80, 35) + rec("LI", 0, 1, 2, 9) +
+        rec("LI", 0, 1, 2, 9) + rec("J", 0, 1, 0, 5, 30, 0, 0, 'W') + rec("LI", 0, 1, 2, 9) +
+        rec("J", 0, 2, 0, 7, 20, 0, 0, 'W') + rec("CL", 0, 2, 0, 3, 4) +
+        rec("J", 0, 2, 0, 7, 20, 0, 0, 'W') + rec("J", 0, 2, 0, 7, 20, 0, 0, 'W'),
 };
 
 TEST(Shortcuts, DrawingsEqualThePlainLoops) {

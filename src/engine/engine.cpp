@@ -1,6 +1,7 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -22,6 +23,33 @@ constexpr std::size_t BATCH_JOBS = 4096;
 constexpr int STRIPES_PER_THREAD = 2;
 // A smaller canvas is cleared by one thread.
 constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
+// Strokes remembered at most: a few hundred kilobytes.
+constexpr std::size_t MOST_RECENT = 4096;
+
+std::uint64_t bits_of(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Leaves out of the job the strokes drawn in its colour since the canvas
+// last took the other one: a stroke plots the same pixels whenever it is
+// drawn, and every one of them still has its colour, so drawing it again
+// changes nothing (a drawing that repeats a figure). True when nothing is
+// left to draw. A ring is black: after it the black strokes remembered
+// still hold, the white ones no longer do.
+bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
+    bool white = job.kind == JobKind::white_strokes;
+    if (recent.white != white) {
+        recent.strokes.clear();
+        recent.white = white;
+    }
+    if (job.kind != JobKind::black_strokes && job.kind != JobKind::white_strokes) return false;
+    if (recent.strokes.size() + job.strokes.size() > MOST_RECENT) recent.strokes.clear();
+    auto repeat = [&](const StrokeSpec& s) { return !recent.strokes.insert(s).second; };
+    job.strokes.erase(std::remove_if(job.strokes.begin(), job.strokes.end(), repeat), job.strokes.end());
+    return job.strokes.empty();
+}
 
 // Sends the batch filled so far to the threads, once the one before is done.
 void send_batch(Engine& e) {
@@ -64,6 +92,20 @@ void clear_canvas(Canvas& c, int threads) {
 
 }  // namespace
 
+bool SameStroke::operator()(const StrokeSpec& a, const StrokeSpec& b) const {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.half == b.half &&
+           bits_of(a.from) == bits_of(b.from) && bits_of(a.to) == bits_of(b.to);
+}
+
+std::size_t StrokeHash::operator()(const StrokeSpec& s) const {
+    std::uint64_t h = 0;
+    for (std::uint64_t v : {std::uint64_t(std::uint32_t(s.x0)), std::uint64_t(std::uint32_t(s.y0)),
+                            std::uint64_t(std::uint32_t(s.x1)), std::uint64_t(std::uint32_t(s.y1)),
+                            std::uint64_t(std::uint32_t(s.half)), bits_of(s.from), bits_of(s.to)})
+        h = (h ^ v) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.threads : usable_cpus(); }
 
 Drawn draw_figure(Engine& e, FigureJob job) {
@@ -74,6 +116,7 @@ Drawn draw_figure(Engine& e, FigureJob job) {
     // every figure can wait in a batch and still be reported in record order.
     bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
     Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
+    if (leave_out_repeats(e.recent, job)) return drawn;
     if (thread_count(e) == 1) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
@@ -121,6 +164,7 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
     made.XPIX = XPIX;
     made.YPIX = YPIX;
     e.canvas = std::move(made);  // the old canvas goes only once the new one exists
+    e.recent.strokes.clear();    // its pixels are all white
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/job.hpp"
@@ -39,10 +40,27 @@ struct FigureBatch {
     bool in_flight = false;
 };
 
+// Strokes compared field by field, the fractions by their bits.
+struct SameStroke {
+    bool operator()(const StrokeSpec& a, const StrokeSpec& b) const;
+};
+struct StrokeHash {
+    std::size_t operator()(const StrokeSpec& s) const;
+};
+
+// The strokes drawn since the canvas last took the other colour, or was
+// made: each has set every pixel it plots to `white` or black, and nothing
+// since has changed that.
+struct RecentStrokes {
+    bool white = false;
+    std::unordered_set<StrokeSpec, StrokeHash, SameStroke> strokes;
+};
+
 struct Engine {
     EngineOptions options;
     Canvas canvas;
     FigureBatch batch;
+    RecentStrokes recent;
 };
 
 enum class Drawn {
