@@ -72,6 +72,22 @@ TEST(Shortcuts, ThinStrokesEqualThePlainLoop) {
     }
 }
 
+// Sample positions come from a table up to K = 13107 and from their runs
+// beyond: strokes whose part on the canvas lies across that point, or
+// wholly beyond it, drawn whole and in part.
+TEST(Shortcuts, LongStrokesAcrossTheEndOfTheTableOfPositions) {
+    const int ends[][5] = {{-13100, 20, 6900, 30, 1}, {-13130, 10, 6870, 35, 2},
+                           {20, -13090, 25, 6910, 1}, {-20000, 0, 40, 47, 1}};
+    for (auto& e : ends) {
+        for (double to : {1.0, 0.9999}) {
+            std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
+            stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, to, e[4]);
+            stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, to, e[4]);
+            EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3] << " to " << to;
+        }
+    }
+}
+
 // Tiles of the 64 x 48 canvas, their x edges on whole bytes, as the
 // threads' stripes are: a figure drawn tile by tile must equal it drawn
 // whole.

@@ -15,6 +15,7 @@ namespace {
 // blocks, doubling after each run found done, up to sixteen.
 constexpr std::int64_t SHORTEST_TESTED = 2 * BLOCK;
 constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
+constexpr int FEWEST_BOXED = 16;
 
 template <bool Black>
 void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
@@ -60,38 +61,6 @@ bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
     return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
 }
 
-// Plots samples first .. last of the table of first positions, all on the
-// canvas, evaluated in double as block_pixels does, one after another;
-// each byte is written once per run of samples that fall in it.
-template <bool Black>
-void plot_head(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float* K,
-               std::int64_t first, std::int64_t last) {
-    const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
-    const double slack_x = rounding_slack(K[last] * std::fabs(incx) + std::fabs(fx0) + 1);
-    const double slack_y = rounding_slack(K[last] * std::fabs(incy) + std::fabs(fy0) + 1);
-    std::int32_t at = -1;
-    std::uint32_t bits = 0;
-    for (std::int64_t n = first; n <= last; ++n) {
-        double vx = K[n] * incx + fx0 + SAMPLE_ROUNDING;
-        double vy = K[n] * incy + fy0 + SAMPLE_ROUNDING;
-        std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
-        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
-        if (ax < slack_x || ax > 1 - slack_x || ay < slack_y || ay > 1 - slack_y) {
-            Pixel p = pixel_of(ln, K[n]);
-            tx = p.x;
-            ty = p.y;
-        }
-        std::int32_t byte = pixel_byte(DX, tx, ty);
-        if (byte != at) {
-            if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
-            at = byte;
-            bits = 0;
-        }
-        bits |= pixel_bit(tx);
-    }
-    if (at >= 0) canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
-}
-
 // Plots samples first .. last, all of them on the canvas (the caller clips
 // with the exact evaluation, and a double value never strays from it by
 // more than the slack). Pixels move monotonically along the line, so a run
@@ -113,14 +82,10 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
         }
         span = SHORTEST_TESTED;
         n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
-        if (n1 < static_cast<std::int64_t>(seq.head.size())) {
-            plot_head<Black>(canvas, DX, ln, seq.head.data(), n0, n1);
-            n0 = n1 + 1;
-            continue;
-        }
         for_sample_blocks(ln, seq, n0, n1, DX, [&](const Block& b, int count) {
+            // A few samples cost less to plot than their box to read.
             Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
-            if (!box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
+            if (count < FEWEST_BOXED || !box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
         });
         n0 = n1 + 1;
     }
@@ -242,14 +207,13 @@ template void samples_clipped<false>(std::uint8_t*, std::int32_t, Area, bool, co
 // vectorizes four samples at a time; both give the same results, since the
 // operations are the same IEEE ones.
 __attribute__((target_clones("avx2", "default"))) void block_pixels(
-    Block& b, const Line& ln, double base, double delta, int count, double slack_x, double slack_y,
+    Block& b, const Line& ln, const float* K, int count, double slack_x, double slack_y,
     std::int32_t DX) {
     const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
     std::int32_t any = 0;
     for (int i = 0; i < count; ++i) {
-        double K = base + i * delta;
-        double vx = K * incx + fx0 + SAMPLE_ROUNDING;
-        double vy = K * incy + fy0 + SAMPLE_ROUNDING;
+        double vx = K[i] * incx + fx0 + SAMPLE_ROUNDING;
+        double vy = K[i] * incy + fy0 + SAMPLE_ROUNDING;
         std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
         double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
         std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
@@ -262,7 +226,7 @@ __attribute__((target_clones("avx2", "default"))) void block_pixels(
     }
     if (any) {
         for (int i = 0; i < count; ++i)
-            if (b.risky[i]) place(b, i, pixel_of(ln, static_cast<float>(base + i * delta)), DX);
+            if (b.risky[i]) place(b, i, pixel_of(ln, K[i]), DX);
     }
 }
 

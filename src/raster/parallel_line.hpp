@@ -113,9 +113,9 @@ inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, double sla
     return a < slack || a > 1 - slack ? trunc_i32(sample_along(ln, x_axis, K)) : p;
 }
 
-// Pixels of `count` samples of one run, K = base + i * delta, evaluated in
+// Pixels of `count` samples at the positions K[0 .. count - 1], evaluated in
 // double; a value within `slack` of an integer is evaluated again exactly.
-void block_pixels(Block& b, const Line& ln, double base, double delta, int count, double slack_x,
+void block_pixels(Block& b, const Line& ln, const float* K, int count, double slack_x,
                   double slack_y, std::int32_t DX);
 
 // Hands the pixels of samples first .. last to `use(block, count)`, a block
@@ -128,15 +128,24 @@ void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t f
     double slack_x = rounding_slack(far_K * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
     double slack_y = rounding_slack(far_K * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
     Block b;
+    auto head = static_cast<std::int64_t>(seq.head.size());
+    while (first <= last && first < head) {  // positions from the table
+        int count = static_cast<int>(std::min({std::int64_t{BLOCK}, last - first + 1, head - first}));
+        block_pixels(b, ln, seq.head.data() + first, count, slack_x, slack_y, canvas_dx);
+        use(b, count);
+        first += count;
+    }
+    if (first > last) return;
+    float K[BLOCK];
     for (const SampleRun* run = run_of(seq, first); first <= last; ++run) {
         // The closing run holds the one sample where K stopped growing.
         std::int64_t next = run->delta == 0 ? run->first + 1 : (run + 1)->first;
         std::int64_t run_end = std::min(last, next - 1);
-        double delta = run->delta;
         for (std::int64_t n = first; n <= run_end; n += BLOCK) {
             int count = static_cast<int>(std::min<std::int64_t>(BLOCK, run_end - n + 1));
-            block_pixels(b, ln, run->K + static_cast<double>(n - run->first) * delta, delta, count,
-                         slack_x, slack_y, canvas_dx);
+            for (int i = 0; i < count; ++i)  // exact: a run's positions are floats
+                K[i] = static_cast<float>(run->K + static_cast<double>(n - run->first + i) * run->delta);
+            block_pixels(b, ln, K, count, slack_x, slack_y, canvas_dx);
             use(b, count);
         }
         first = run_end + 1;
