@@ -16,6 +16,7 @@ namespace {
 constexpr std::int64_t SHORTEST_TESTED = 2 * BLOCK;
 constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
 constexpr int FEWEST_BOXED = 16;
+constexpr std::int64_t FEWEST_BLOCKED = 12;
 
 template <bool Black>
 void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
@@ -61,6 +62,20 @@ bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
     return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
 }
 
+// A few samples within the table of first positions, all on the canvas,
+// plotted one by one: a band's ends hold a handful a line.
+template <bool Black>
+void plot_few(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float* K,
+              std::int64_t first, std::int64_t last) {
+    double slack_x = rounding_slack(K[last] * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
+    double slack_y = rounding_slack(K[last] * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
+    for (std::int64_t n = first; n <= last; ++n) {
+        std::int32_t x = pixel_along(ln, true, K[n], slack_x), y = pixel_along(ln, false, K[n], slack_y);
+        std::uint8_t& byte = canvas[pixel_byte(DX, x, y)];
+        byte = Black ? static_cast<std::uint8_t>(byte & ~pixel_bit(x)) : static_cast<std::uint8_t>(byte | pixel_bit(x));
+    }
+}
+
 // Plots samples first .. last, all of them on the canvas (the caller clips
 // with the exact evaluation, and a double value never strays from it by
 // more than the slack). Pixels move monotonically along the line, so a run
@@ -72,6 +87,8 @@ bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
 template <bool Black>
 void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
                   const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+    if (last - first < FEWEST_BLOCKED && last < static_cast<std::int64_t>(seq.head.size()))
+        return plot_few<Black>(canvas, DX, ln, seq.head.data(), first, last);
     std::int64_t span = SHORTEST_TESTED;
     for (std::int64_t n0 = first; n0 <= last;) {
         std::int64_t n1 = std::min(last, n0 + span - 1);

@@ -50,7 +50,8 @@ std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclus
 inline std::int64_t first_passing_near(const SampleSequence& seq, long double x, bool inclusive) {
     const float* head = seq.head.data();
     auto passes = [&](std::int64_t n) { return inclusive ? head[n] >= x : head[n] > x; };
-    if (!(x > 0 && x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
+    if (x <= 0) return passes(0) ? 0 : 1;  // K_0 = 0 < K_1
+    if (!(x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
     // The positions drift from multiples of the step, by up to a part in a
     // thousand near the table's end: the guess is kept within the table.
     auto last = static_cast<std::int64_t>(seq.head.size()) - 1;
