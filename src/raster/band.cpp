@@ -40,30 +40,38 @@ struct Track {
     double slope;   // dw/du, at most 1 in size
     double across;
     std::int64_t lo, hi;  // the samples it plots
+    std::int64_t first, last;  // the columns it crosses whole
     // Its w at the centre of the band's first, middle and last column.
     double at[3];
 
     double half_spread() const { return std::fabs(slope) / 2; }
+    double at_column(std::int64_t c) const { return across + slope * (static_cast<double>(c) + 0.5); }
 };
 
 enum Where { FIRST, MIDDLE, LAST };
 
-// A run of tracks next to each other, b.tracks[begin .. end - 1].
+// A run of tracks next to each other, b.tracks[begin .. end - 1]; the
+// columns all of them cross whole, and those any of them does.
 struct Run {
     std::size_t begin, end;
+    std::int64_t first, last;
+    std::int64_t any_first, any_last;
     std::size_t size() const { return end - begin; }
 };
 
-// The lines sharing one u axis, in runs that each cover their columns
-// without a gap, and the columns they all cross whole; the lines of a run
-// that can hold its lowest and its highest pixels. Kept from band to band
-// on each thread, so that a short band allocates nothing.
+// The lines sharing one u axis that cross a column whole, in runs that each
+// cover their columns without a gap, and the lines that cross none; the
+// lines of a run that can hold its lowest and its highest pixels. Kept from
+// band to band on each thread, so that a short band allocates nothing.
 struct Band {
     bool ux;
     const SampleSequence* seq;  // every line of a stroke has the same step
     std::vector<Track> tracks;
+    std::int64_t middle;             // the column of the tracks' at[MIDDLE]
+    double least_slope, most_slope;  // of the tracks
+    double steepest;                 // the largest |slope|
     std::vector<Run> runs;
-    std::int64_t first, last;
+    std::vector<const Line*> loose;
     std::vector<const Track*> lows, highs;
     std::vector<std::int32_t> low, high;  // per column
 };
@@ -93,16 +101,16 @@ const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
     return p;
 }
 
-// Narrows [first, last] to the columns in which the line plots every sample
-// that falls in them and has samples on both sides beyond them.
+// The columns, from 1 up, in which the line plots every sample that falls
+// in them and has samples on both sides beyond them.
 void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t& first,
                  std::int64_t& last) {
     // Sample 0 has none before it: its column does not count.
     std::int64_t before = trunc_i32(value_u(ln, ux, p.before));
     std::int64_t after = trunc_i32(value_u(ln, ux, p.after));
     bool rising = (ux ? ln.incx : ln.incy) > 0;
-    first = std::max(first, (rising ? before : after) + 1);
-    last = std::min(last, (rising ? after : before) - 1);
+    first = std::max<std::int64_t>(1, (rising ? before : after) + 1);
+    last = (rising ? after : before) - 1;
 }
 
 // Two lines cover pixels that touch or overlap in every column both cross
@@ -121,10 +129,10 @@ void sort_tracks(std::vector<Track>& tracks) {
     if (!std::is_sorted(tracks.begin(), tracks.end(), below)) std::sort(tracks.begin(), tracks.end(), below);
 }
 
-// Sets up the band; false when no column is crossed whole by every line
-// that plots a sample (a line that plots none is left out). Why the fill
-// of a run is exact, in a column c >= 1 that every line crosses whole
-// (pixel 0 is left out, since it takes two units of position):
+// Sets up the band: its runs, and the lines that cross no column whole (a
+// line that plots no sample is left out). Why the fill of a run is exact,
+// in a column c >= 1, from the lines of the run that cross it whole (pixel
+// 0 is left out, since it takes two units of position):
 // - A line's samples in c have u-values in [c, c + 1), the lowest and the
 //   highest within a step (<= 1/4) of the edges. w moves monotonically, by
 //   less than a pixel a sample, so the line covers every pixel from its
@@ -133,42 +141,70 @@ void sort_tracks(std::vector<Track>& tracks) {
 //   likewise below at + |slope| / 2.
 // - So two lines whose `at` differ by at most touching_distance cover pixels
 //   that touch or overlap in c. That difference is linear in c: checked at
-//   the first and last column, it holds in between. If it holds for each two
-//   lines next to each other in one order, they cover every pixel from
-//   their lowest in c to their highest: a run. Where the lines have several
-//   lengths and slopes, they part by up to a pixel along a long band, and
-//   an outer line may stray from the others: it starts a run of its own.
-bool fillable(const Line* begin, const Line* end, bool ux, Band& b) {
+//   the first and last column any line crosses whole, it holds in between.
+//   If it holds for each two lines next to each other in one order, those
+//   of them that cross c whole and come one after another in that order
+//   cover every pixel from their lowest in c to their highest: a run does,
+//   in the columns all its lines cross whole, and a stretch of it does in
+//   the columns some of them cross (where the lines start and end). Where
+//   the lines have several lengths and slopes, they part by up to a pixel
+//   along a long band, and an outer line may stray from the others: it
+//   starts a run of its own.
+void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
     b.ux = ux;
     b.seq = &sample_sequence(begin->step);
-    b.first = 1;
-    b.last = INT32_MAX;
     b.tracks.clear();
     b.runs.clear();
+    b.loose.clear();
+    std::int64_t any_first = INT64_MAX, any_last = INT64_MIN;
     RecentLengths recent;
     for (const Line* p = begin; p != end; ++p) {
         const PlottedSamples& plotted = plotted_by_length(recent, *p, *b.seq);
         if (plotted.lo > plotted.hi) continue;
-        Track t{p, p->incx * p->incy, 0, plotted.lo, plotted.hi, {}};  // the u increment is +-1
+        Track t{p, p->incx * p->incy, 0, plotted.lo, plotted.hi, 0, 0, {}};  // the u increment is +-1
         t.across = static_cast<double>(value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0));
-        cross_whole(*p, ux, plotted, b.first, b.last);
+        cross_whole(*p, ux, plotted, t.first, t.last);
+        if (t.first > t.last) {
+            b.loose.push_back(p);
+            continue;
+        }
+        any_first = std::min(any_first, t.first);
+        any_last = std::max(any_last, t.last);
         b.tracks.push_back(t);
     }
-    if (b.tracks.empty() || b.first > b.last) return false;
-    std::int64_t columns[3] = {b.first, b.first + (b.last - b.first) / 2, b.last};
-    for (Track& t : b.tracks)
-        for (int i = 0; i < 3; ++i) t.at[i] = t.across + t.slope * (static_cast<double>(columns[i]) + 0.5);
-    sort_tracks(b.tracks);
-    b.runs.push_back({0, 1});
-    for (std::size_t i = 1; i < b.tracks.size(); ++i) {
-        const Track &s = b.tracks[i - 1], &t = b.tracks[i];
-        double reach = touching_distance(s, t);
-        if (std::fabs(t.at[FIRST] - s.at[FIRST]) > reach || std::fabs(t.at[LAST] - s.at[LAST]) > reach)
-            b.runs.push_back({i, i + 1});
-        else
-            b.runs.back().end = i + 1;
+    if (b.tracks.empty()) return;
+    std::int64_t columns[3] = {any_first, any_first + (any_last - any_first) / 2, any_last};
+    b.middle = columns[MIDDLE];
+    b.least_slope = INFINITY;
+    b.most_slope = -INFINITY;
+    for (Track& t : b.tracks) {
+        for (int i = 0; i < 3; ++i) t.at[i] = t.at_column(columns[i]);
+        b.least_slope = std::min(b.least_slope, t.slope);
+        b.most_slope = std::max(b.most_slope, t.slope);
     }
-    return true;
+    b.steepest = std::max(std::fabs(b.least_slope), std::fabs(b.most_slope));
+    sort_tracks(b.tracks);
+    auto extend_run = [&](Run& r, const Track& t) {
+        r.first = std::max(r.first, t.first);
+        r.last = std::min(r.last, t.last);
+        r.any_first = std::min(r.any_first, t.first);
+        r.any_last = std::max(r.any_last, t.last);
+    };
+    const Run fresh = {0, 0, INT64_MIN, INT64_MAX, INT64_MAX, INT64_MIN};
+    b.runs.push_back(fresh);
+    for (std::size_t i = 0; i < b.tracks.size(); ++i) {
+        const Track& t = b.tracks[i];
+        if (i > 0) {
+            const Track& s = b.tracks[i - 1];
+            double reach = touching_distance(s, t);
+            if (std::fabs(t.at[FIRST] - s.at[FIRST]) > reach || std::fabs(t.at[LAST] - s.at[LAST]) > reach) {
+                b.runs.push_back(fresh);
+                b.runs.back().begin = i;
+            }
+        }
+        b.runs.back().end = i + 1;
+        extend_run(b.runs.back(), t);
+    }
 }
 
 // The least w a line can reach in a column (Lowest), or the greatest
@@ -264,14 +300,14 @@ void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
     to = std::max(to, hi);
 }
 
-// Lowers low[u - first] (Lowest) or raises high[u - first] to the w of
-// every sample of the line in columns first .. last. w moves one way along
-// the line, so the lowest (highest) pixel of the samples in a column is
-// that of the column's first sample or of its last: only that one's w is
-// evaluated, and only u for the others.
+// Lowers ends[u - first] (Lowest) or raises it to the w of every sample of
+// the line in columns first .. last. w moves one way along the line, so
+// the lowest (highest) pixel of the samples in a column is that of the
+// column's first sample or of its last: only that one's w is evaluated,
+// and only u for the others.
 template <bool Lowest>
 void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last,
-            std::vector<std::int32_t>& ends) {
+            std::int32_t* ends) {
     std::int64_t lo = t.lo, hi = t.hi;
     samples_around(*t.ln, *b.seq, b.ux, first, last, lo, hi);
     if (lo > hi) return;
@@ -335,12 +371,22 @@ void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t
     apply<Black>(row[b1], tail);
 }
 
-// Sets, in every column of the area the band crosses whole, the pixels from
-// the run's lowest to its highest, as found from the lines that can bound it.
+template <bool Black>
+void set_across(std::uint8_t* canvas, std::int32_t DX, bool ux, std::int32_t u, std::int32_t w0,
+                std::int32_t w1) {
+    if (ux)
+        set_column<Black>(canvas, DX, u, w0, w1);
+    else
+        set_row<Black>(canvas, DX, u, w0, w1);
+}
+
+// Sets, in every column of the area the run's lines all cross whole, the
+// pixels from the run's lowest to its highest, as found from the lines that
+// can bound it.
 template <bool Black>
 void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, Band& b, Run run) {
-    std::int64_t first = std::max<std::int64_t>(b.first, s.u_lo);
-    std::int64_t last = std::min<std::int64_t>(b.last, std::int64_t{s.u_hi} - 1);
+    std::int64_t first = std::max<std::int64_t>(run.first, s.u_lo);
+    std::int64_t last = std::min<std::int64_t>(run.last, std::int64_t{s.u_hi} - 1);
     if (first > last) return;
     std::vector<const Track*>&lows = b.lows, &highs = b.highs;
     bounding_tracks<true>(b, run, lows);
@@ -360,17 +406,65 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, Band& b, Run run) {
         auto columns = static_cast<std::size_t>(run_last - from + 1);
         low.assign(columns, INT32_MAX);
         high.assign(columns, INT32_MIN);
-        for (const Track* t : lows) extend<true>(b, *t, from, run_last, low);
-        for (const Track* t : highs) extend<false>(b, *t, from, run_last, high);
+        for (const Track* t : lows) extend<true>(b, *t, from, run_last, low.data());
+        for (const Track* t : highs) extend<false>(b, *t, from, run_last, high.data());
         for (std::size_t i = 0; i < columns; ++i) {
-            auto u = static_cast<std::int32_t>(from + static_cast<std::int64_t>(i));
             std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
-            if (w0 > w1) continue;
-            if (b.ux)
-                set_column<Black>(canvas, DX, u, w0, w1);
-            else
-                set_row<Black>(canvas, DX, u, w0, w1);
+            if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(from + static_cast<std::int64_t>(i)), w0, w1);
         }
+    }
+}
+
+// The lowest pixel (Lowest) or the highest that lines begin .. end - 1, all
+// crossing column c whole, reach there: the line nearest that edge at c,
+// and those that lie within a step of it (may_bound, at one column), are
+// evaluated. The lines are in the order of their w at the middle column, so
+// a line's w at c is bounded from that and the band's slopes: from the edge
+// inward, once that bound lies beyond the nearest line found by more than a
+// step, no further line can hold the edge.
+template <bool Lowest>
+std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
+    auto inward_at = [c](const Track& t) {
+        double at = t.at_column(c);
+        return Lowest ? at - t.half_spread() : -(at + t.half_spread());
+    };
+    double d = static_cast<double>(c - b.middle);
+    double drift = Lowest ? std::min(b.least_slope * d, b.most_slope * d) : -std::max(b.least_slope * d, b.most_slope * d);
+    auto least_inward = [&](const Track& t) {  // no more than inward_at(t)
+        return (Lowest ? t.at[MIDDLE] : -t.at[MIDDLE]) + drift - b.steepest / 2 - ROUNDING_MARGIN;
+    };
+    double widest = LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
+    std::ptrdiff_t count = end - begin, step = Lowest ? 1 : -1;
+    const Track* from = Lowest ? begin : end - 1;
+    const Track* e = from;
+    std::ptrdiff_t seen = 0;
+    for (const Track* t = from; seen < count && least_inward(*t) <= inward_at(*e) + widest; t += step, ++seen)
+        if (inward_at(*t) < inward_at(*e)) e = t;
+    double limit = inward_at(*e) + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
+    std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
+    const Track* t = from;
+    for (std::ptrdiff_t i = 0; i < seen; ++i, t += step)
+        if (inward_at(*t) <= limit) extend<Lowest>(b, *t, c, c, &edge);
+    return edge;
+}
+
+// Sets, in a column c of the area where only some of the run's lines cross
+// whole, the pixels of each stretch of them that come one after another.
+template <bool Black>
+void fill_partly(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b, Run run, std::int64_t c) {
+    const Track* t = b.tracks.data() + run.begin;
+    const Track* end = b.tracks.data() + run.end;
+    auto crosses = [c](const Track& k) { return k.first <= c && c <= k.last; };
+    while (t != end) {
+        if (!crosses(*t)) {
+            ++t;
+            continue;
+        }
+        const Track* from = t;
+        while (t != end && crosses(*t)) ++t;
+        std::int32_t w0 = std::max(edge_in_column<true>(b, from, t, c), s.w_lo);
+        std::int32_t w1 = std::min(edge_in_column<false>(b, from, t, c), s.w_hi - 1);
+        if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(c), w0, w1);
     }
 }
 
@@ -386,32 +480,49 @@ void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, con
     samples_clipped<Black>(canvas, DX, area, inside, *t.ln, seq, lo, hi);
 }
 
+// Each line of a run plots by its samples only the columns it does not
+// cross whole; the rest is filled: where every line of the run crosses
+// whole, from the lines that can bound it; elsewhere column by column.
+template <bool Black>
+void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Band& b, Run run) {
+    Span s = span_of(area, b.ux);
+    for (std::size_t i = run.begin; i < run.end; ++i) {
+        const Track& t = b.tracks[i];
+        Span before = s, after = s;
+        before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, t.first));
+        after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, t.last + 1));
+        draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, before);
+        draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, after);
+    }
+    fill_run<Black>(canvas, DX, s, b, run);
+    std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
+    std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
+    for (std::int64_t c = lo; c <= hi; ++c) {
+        if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled already
+        if (c > hi) break;
+        fill_partly<Black>(canvas, DX, s, b, run, c);
+    }
+}
+
 template <bool Black>
 void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
                 const Line* end, bool ux) {
     thread_local Band b;
-    if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED || !fillable(begin, end, ux, b)) {
+    if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED) {
         for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
         return;
     }
-    // Line by line where the lines start and end, and the lines of short
-    // runs; each longer run filled between.
-    Span s = span_of(area, ux), before = s, after = s;
-    before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, b.first));
-    after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, b.last + 1));
+    set_up_band(begin, end, ux, b);
+    for (const Line* p : b.loose) line_clipped<Black>(canvas, DX, area, inside, *p);
     for (Run run : b.runs) {
-        if (run.size() < FEWEST_FILLED) {
-            for (std::size_t i = run.begin; i < run.end; ++i) {
-                const Track& t = b.tracks[i];
-                samples_clipped<Black>(canvas, DX, area, inside, *t.ln, *b.seq, t.lo, t.hi);
-            }
+        if (run.size() >= FEWEST_FILLED) {
+            draw_run<Black>(canvas, DX, area, inside, b, run);
             continue;
         }
         for (std::size_t i = run.begin; i < run.end; ++i) {
-            draw_end<Black>(canvas, DX, area, inside, b.tracks[i], ux, *b.seq, before);
-            draw_end<Black>(canvas, DX, area, inside, b.tracks[i], ux, *b.seq, after);
+            const Track& t = b.tracks[i];
+            samples_clipped<Black>(canvas, DX, area, inside, *t.ln, *b.seq, t.lo, t.hi);
         }
-        fill_run<Black>(canvas, DX, s, b, run);
     }
 }
 
