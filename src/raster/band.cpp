@@ -207,41 +207,45 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
     }
 }
 
-// The least w a line can reach in a column (Lowest), or the greatest
+// The least w a line can reach in column c (Lowest), or the greatest
 // negated: the smaller, the nearer the line lies to that edge of the band.
 template <bool Lowest>
-double inward(const Track& t, Where c) {
-    return Lowest ? t.at[c] - t.half_spread() : -(t.at[c] + t.half_spread());
+double inward(const Track& t, std::int64_t c) {
+    double at = t.at_column(c);
+    return Lowest ? at - t.half_spread() : -(at + t.half_spread());
 }
 
-// Whether line `t` can hold the band's lowest pixel (Lowest) or highest in
-// some column: not when another line stays lower (higher) than `t` can
-// reach, by more than a step's worth, at both the first column and the
-// last, and so in between. Compared with the lines lowest (highest) at the
-// first, middle and last column.
+// Whether line `t` can hold the run's lowest pixel (Lowest) or highest in
+// some column of c0 .. c1: not when another line stays lower (higher) than
+// `t` can reach, by more than a step's worth, at both c0 and c1, and so in
+// between. Compared with the lines lowest (highest) at c0, c1 and between.
 template <bool Lowest>
-bool may_bound(const Track& t, const Track* const* anchors) {
+bool may_bound(const Track& t, const Track* const* anchors, std::int64_t c0, std::int64_t c1) {
     for (int i = 0; i < 3; ++i) {
         const Track& e = *anchors[i];
         double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
-        if (inward<Lowest>(t, FIRST) - inward<Lowest>(e, FIRST) > margin &&
-            inward<Lowest>(t, LAST) - inward<Lowest>(e, LAST) > margin)
+        if (inward<Lowest>(t, c0) - inward<Lowest>(e, c0) > margin &&
+            inward<Lowest>(t, c1) - inward<Lowest>(e, c1) > margin)
             return false;
     }
     return true;
 }
 
+// The lines of the run that can hold its lowest (highest) pixel in some
+// column of c0 .. c1.
 template <bool Lowest>
-void bounding_tracks(const Band& b, Run run, std::vector<const Track*>& out) {
+void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
+                     std::vector<const Track*>& out) {
     const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
     const Track* anchors[3];
-    for (Where c : {FIRST, MIDDLE, LAST})
-        anchors[c] = std::min_element(begin, end, [c](const Track& s, const Track& t) {
+    const std::int64_t columns[3] = {c0, c0 + (c1 - c0) / 2, c1};
+    for (int i = 0; i < 3; ++i)
+        anchors[i] = std::min_element(begin, end, [c = columns[i]](const Track& s, const Track& t) {
             return inward<Lowest>(s, c) < inward<Lowest>(t, c);
         });
     out.clear();
     for (const Track* t = begin; t != end; ++t)
-        if (may_bound<Lowest>(*t, anchors)) out.push_back(t);
+        if (may_bound<Lowest>(*t, anchors, c0, c1)) out.push_back(t);
 }
 
 // The integers c in [lo, hi] with a < m c < b, give or take one.
@@ -303,8 +307,10 @@ void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
 // Lowers ends[u - first] (Lowest) or raises it to the w of every sample of
 // the line in columns first .. last. w moves one way along the line, so
 // the lowest (highest) pixel of the samples in a column is that of the
-// column's first sample or of its last: only that one's w is evaluated,
-// and only u for the others.
+// column's first sample or of its last: only that one's w is evaluated.
+// u moves one way too, so a column's samples come one after another; the
+// next column starts about 1 / step samples on, found from there with a u
+// or two.
 template <bool Lowest>
 void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last,
             std::int32_t* ends) {
@@ -319,18 +325,23 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
         bool take_first = Lowest == (inc_w >= 0);
         double slack_u = rounding_slack(K[hi] + std::fabs(ux ? ln.fx0 : ln.fy0) + 1);
         double slack_w = rounding_slack(K[hi] * std::fabs(inc_w) + std::fabs(ux ? ln.fy0 : ln.fx0) + 1);
-        std::int32_t column = pixel_along(ln, ux, K[lo], slack_u);
-        std::int64_t start = lo;  // the first sample in `column`
-        for (std::int64_t n = lo + 1; n <= hi + 1; ++n) {
-            std::int32_t next = n <= hi ? pixel_along(ln, ux, K[n], slack_u) : column;
-            if (n <= hi && next == column) continue;
+        auto per_column = static_cast<std::int64_t>(b.seq->per_K);
+        for (std::int64_t start = lo; start <= hi;) {  // the first sample of a column
+            std::int32_t column = pixel_along(ln, ux, K[start], slack_u);
+            auto in_column = [&](std::int64_t n) { return n <= hi && pixel_along(ln, ux, K[n], slack_u) == column; };
+            std::int64_t end = std::min(start + per_column, hi + 1);  // the first sample beyond it
+            if (in_column(end)) {
+                do ++end;
+                while (in_column(end));
+            } else {
+                while (end - 1 > start && !in_column(end - 1)) --end;
+            }
             if (column >= first && column <= last) {  // samples_around takes in a few more
-                std::int32_t w = pixel_along(ln, !ux, K[take_first ? start : n - 1], slack_w);
+                std::int32_t w = pixel_along(ln, !ux, K[take_first ? start : end - 1], slack_w);
                 std::int32_t& e = ends[static_cast<std::size_t>(column - first)];
                 e = Lowest ? std::min(e, w) : std::max(e, w);
             }
-            column = next;
-            start = n;
+            start = end;
         }
         return;
     }
@@ -384,33 +395,36 @@ void set_across(std::uint8_t* canvas, std::int32_t DX, bool ux, std::int32_t u, 
 // pixels from the run's lowest to its highest, as found from the lines that
 // can bound it.
 template <bool Black>
-void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, Band& b, Run run) {
-    std::int64_t first = std::max<std::int64_t>(run.first, s.u_lo);
-    std::int64_t last = std::min<std::int64_t>(run.last, std::int64_t{s.u_hi} - 1);
-    if (first > last) return;
+void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& b, Run run) {
+    std::int64_t from = std::max<std::int64_t>(run.first, s.u_lo);
+    std::int64_t to = std::min<std::int64_t>(run.last, std::int64_t{s.u_hi} - 1);
+    if (from > to) return;
     std::vector<const Track*>&lows = b.lows, &highs = b.highs;
-    bounding_tracks<true>(b, run, lows);
-    bounding_tracks<false>(b, run, highs);
-    // Only columns where the lowest line may pass below the area's top and
-    // the highest above its bottom.
-    std::int64_t below_from = INT64_MAX, below_to = INT64_MIN, above_from = INT64_MAX, above_to = INT64_MIN;
-    for (const Track* t : lows) add_reaching<true>(*t, s, first, last, below_from, below_to);
-    for (const Track* t : highs) add_reaching<false>(*t, s, first, last, above_from, above_to);
-    // A run of columns at a time, so that a band a million pixels long
+    bounding_tracks<true>(b, run, from, to, lows);
+    bounding_tracks<false>(b, run, from, to, highs);
+    if (!inside) {
+        // Only columns where the lowest line may pass below the area's top and
+        // the highest above its bottom.
+        std::int64_t below_from = INT64_MAX, below_to = INT64_MIN, above_from = INT64_MAX, above_to = INT64_MIN;
+        for (const Track* t : lows) add_reaching<true>(*t, s, from, to, below_from, below_to);
+        for (const Track* t : highs) add_reaching<false>(*t, s, from, to, above_from, above_to);
+        from = std::max(below_from, above_from);
+        to = std::min(below_to, above_to);
+    }
+    // A stretch of columns at a time, so that a band a million pixels long
     // needs no more memory than a short one.
-    constexpr std::int64_t RUN = 4096;
+    constexpr std::int64_t STRETCH = 4096;
     std::vector<std::int32_t>&low = b.low, &high = b.high;
-    for (std::int64_t from = std::max(below_from, above_from), to = std::min(below_to, above_to);
-         from <= to; from += RUN) {
-        std::int64_t run_last = std::min(to, from + RUN - 1);
-        auto columns = static_cast<std::size_t>(run_last - from + 1);
+    for (std::int64_t c0 = from; c0 <= to; c0 += STRETCH) {
+        std::int64_t c1 = std::min(to, c0 + STRETCH - 1);
+        auto columns = static_cast<std::size_t>(c1 - c0 + 1);
         low.assign(columns, INT32_MAX);
         high.assign(columns, INT32_MIN);
-        for (const Track* t : lows) extend<true>(b, *t, from, run_last, low.data());
-        for (const Track* t : highs) extend<false>(b, *t, from, run_last, high.data());
+        for (const Track* t : lows) extend<true>(b, *t, c0, c1, low.data());
+        for (const Track* t : highs) extend<false>(b, *t, c0, c1, high.data());
         for (std::size_t i = 0; i < columns; ++i) {
             std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
-            if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(from + static_cast<std::int64_t>(i)), w0, w1);
+            if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i)), w0, w1);
         }
     }
 }
@@ -494,7 +508,7 @@ void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Ban
         draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, before);
         draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, after);
     }
-    fill_run<Black>(canvas, DX, s, b, run);
+    fill_run<Black>(canvas, DX, s, inside, b, run);
     std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
     std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
     for (std::int64_t c = lo; c <= hi; ++c) {
