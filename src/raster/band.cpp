@@ -429,6 +429,34 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
     }
 }
 
+// Lowers `edge` (Lowest) or raises it to the w of the line's samples in
+// column c, which it crosses whole. Within the table of first positions the
+// column's first sample lies near (c - start) / step along the line: found
+// from there with a u or two, then the column's last one.
+template <bool Lowest>
+void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
+    const Line& ln = *t.ln;
+    if (t.hi >= static_cast<std::int64_t>(b.seq->head.size())) return extend<Lowest>(b, t, c, c, &edge);
+    const float* K = b.seq->head.data();
+    bool ux = b.ux;
+    double inc_w = ux ? ln.incy : ln.incx;
+    double start = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    bool rising = (ux ? ln.incx : ln.incy) > 0;
+    double slack_u = rounding_slack(K[t.hi] + std::fabs(start) + 1);
+    double slack_w = rounding_slack(K[t.hi] * std::fabs(inc_w) + std::fabs(ux ? ln.fy0 : ln.fx0) + 1);
+    auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
+    // Before column c in the line's direction, or in it.
+    auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
+    double K_edge = rising ? static_cast<double>(c) - start : start - static_cast<double>(c + 1);
+    std::int64_t n = K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), t.lo, t.hi) : t.lo;
+    while (n > t.lo && reached(n - 1)) --n;
+    while (!reached(n)) ++n;  // the line crosses c whole: a sample lies in it
+    std::int64_t m = n;
+    while (m < t.hi && column(m + 1) == c) ++m;
+    std::int32_t w = pixel_along(ln, !ux, K[Lowest == (inc_w >= 0) ? n : m], slack_w);
+    edge = Lowest ? std::min(edge, w) : std::max(edge, w);
+}
+
 // The lowest pixel (Lowest) or the highest that lines begin .. end - 1, all
 // crossing column c whole, reach there: the line nearest that edge at c,
 // and those that lie within a step of it (may_bound, at one column), are
@@ -458,7 +486,7 @@ std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end,
     std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
     const Track* t = from;
     for (std::ptrdiff_t i = 0; i < seen; ++i, t += step)
-        if (inward_at(*t) <= limit) extend<Lowest>(b, *t, c, c, &edge);
+        if (inward_at(*t) <= limit) edge_of_line<Lowest>(b, *t, c, edge);
     return edge;
 }
 
@@ -494,14 +522,46 @@ void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, con
     samples_clipped<Black>(canvas, DX, area, inside, *t.ln, seq, lo, hi);
 }
 
+// The samples of a line, all on the canvas and within the table of first
+// positions, in the columns it does not cross whole: u moves one way along
+// it, so they are those from its first sample on, and from its last back,
+// until one lies in a column it crosses whole.
+template <bool Black>
+void plot_partial_columns(std::uint8_t* canvas, std::int32_t DX, const Track& t, bool ux,
+                          const SampleSequence& seq) {
+    const Line& ln = *t.ln;
+    const float* K = seq.head.data();
+    double slack_x = rounding_slack(K[t.hi] * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
+    double slack_y = rounding_slack(K[t.hi] * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
+    auto plot_outside = [&](std::int64_t n) {
+        std::int32_t x = pixel_along(ln, true, K[n], slack_x), y = pixel_along(ln, false, K[n], slack_y);
+        std::int32_t u = ux ? x : y;
+        if (u >= t.first && u <= t.last) return false;
+        std::uint8_t& byte = canvas[pixel_byte(DX, x, y)];
+        byte = Black ? static_cast<std::uint8_t>(byte & ~pixel_bit(x)) : static_cast<std::uint8_t>(byte | pixel_bit(x));
+        return true;
+    };
+    std::int64_t n = t.lo;
+    while (n <= t.hi && plot_outside(n)) ++n;
+    for (std::int64_t m = t.hi; m > n && plot_outside(m); --m) {
+    }
+}
+
 // Each line of a run plots by its samples only the columns it does not
 // cross whole; the rest is filled: where every line of the run crosses
 // whole, from the lines that can bound it; elsewhere column by column.
 template <bool Black>
 void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Band& b, Run run) {
     Span s = span_of(area, b.ux);
+    bool in_table = inside;
+    for (std::size_t i = run.begin; i < run.end; ++i)
+        in_table = in_table && b.tracks[i].hi < static_cast<std::int64_t>(b.seq->head.size());
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
+        if (in_table) {
+            plot_partial_columns<Black>(canvas, DX, t, b.ux, *b.seq);
+            continue;
+        }
         Span before = s, after = s;
         before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, t.first));
         after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, t.last + 1));

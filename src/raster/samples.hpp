@@ -7,6 +7,7 @@
 // stepping through all those before them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -45,17 +46,26 @@ const SampleRun* run_of(const SampleSequence& seq, std::int64_t n);
 // it when `inclusive`); last + 1 when none does.
 std::int64_t first_passing(const SampleSequence& seq, long double x, bool inclusive);
 
+// A sample index near where the positions reach x, for 0 < x < K_last. A
+// guess only: up to 4096 the positions stay within a sample or so of the
+// multiples of the step; beyond, from the run x falls in, whose positions
+// step evenly.
+inline std::int64_t index_near_position(const SampleSequence& seq, double x) {
+    if (x < 4096) return static_cast<std::int64_t>(x * seq.per_K);
+    auto r = std::upper_bound(seq.runs.begin(), seq.runs.end(), x,
+                              [](double v, const SampleRun& run) { return v < run.K; }) - 1;
+    return r->first + static_cast<std::int64_t>((x - r->K) / r->delta);
+}
+
 // The same within the table of first positions, where most lines lie: a
-// guess from the step, then the steps to the exact index.
+// guess from the run, then a step or two to the exact index.
 inline std::int64_t first_passing_near(const SampleSequence& seq, long double x, bool inclusive) {
     const float* head = seq.head.data();
     auto passes = [&](std::int64_t n) { return inclusive ? head[n] >= x : head[n] > x; };
     if (x <= 0) return passes(0) ? 0 : 1;  // K_0 = 0 < K_1
     if (!(x < head[seq.head.size() - 1])) return first_passing(seq, x, inclusive);
-    // The positions drift from multiples of the step, by up to a part in a
-    // thousand near the table's end: the guess is kept within the table.
     auto last = static_cast<std::int64_t>(seq.head.size()) - 1;
-    std::int64_t n = std::min(last, static_cast<std::int64_t>(static_cast<double>(x) * seq.per_K));
+    std::int64_t n = std::clamp<std::int64_t>(index_near_position(seq, static_cast<double>(x)), 0, last);
     while (n > 0 && passes(n - 1)) --n;
     while (!passes(n)) ++n;
     return n;
