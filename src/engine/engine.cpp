@@ -14,13 +14,15 @@ namespace {
 // A ring's sample, a thin line from the one before, costs about as much as
 // this many samples of a stroke.
 constexpr long double RING_SAMPLE_COST = 30;
-// A batch of figures goes to the threads once it holds this much work: few
-// batches, since waking a sleeping thread can take milliseconds here.
+// A batch of figures goes to the threads once it holds this much work, or
+// this many figures: the threads draw the batches one after another
+// wherever they are done with the one before, and a few batches at a time
+// wait (pool.hpp), so that the figures waiting take little memory.
 constexpr long double BATCH_SAMPLES = 50e6;
-constexpr std::size_t BATCH_JOBS = 4096;
-// A batch lies anywhere on the canvas, and a figure crossing a stripe is set
-// up again in it: two stripes a thread, taken as they come.
-constexpr int STRIPES_PER_THREAD = 2;
+constexpr std::size_t BATCH_JOBS = 1024;
+// A figure crossing a stripe is set up again in it: a few stripes a thread,
+// taken as they come.
+constexpr int STRIPES_PER_THREAD = 4;
 // A smaller canvas is cleared by one thread.
 constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
 // Strokes remembered at most: a few hundred kilobytes.
@@ -51,18 +53,15 @@ bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
     return job.strokes.empty();
 }
 
-// Sends the batch filled so far to the threads, once the one before is done.
+// Hands the batch filled so far to the threads.
 void send_batch(Engine& e) {
     FigureBatch& b = e.batch;
-    if (b.in_flight) finish_striped();
-    b.drawing.swap(b.filling);
-    b.filling.clear();
     b.samples = 0;
-    b.in_flight = !b.drawing.empty();
-    if (!b.in_flight) return;
+    if (b.filling.empty()) return;
     int threads = thread_count(e);
-    start_striped(b.drawing.data(), b.drawing.size(), e.canvas, threads,
-                  even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
+    draw_batch(std::move(b.filling), e.canvas, threads,
+               even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
+    b.filling.clear();
 }
 
 // Lets a figure wait for others; a full batch goes to the threads.
@@ -80,14 +79,14 @@ void clear_canvas(Canvas& c, int threads) {
         std::fill(c.bytes.begin(), c.bytes.end(), 0xFF);
         return;
     }
-    FigureJob job;
-    job.kind = JobKind::clear;
+    std::vector<FigureJob> clear(1);
+    clear[0].kind = JobKind::clear;
     std::vector<Area> rows;  // a run of whole rows a thread
     Area all = whole_canvas(c.DX, c.DY);
     for (int i = 0; i < threads; ++i)
         rows.push_back({all.x_lo, all.x_hi, static_cast<std::int32_t>(std::int64_t{c.DY} * i / threads),
                         static_cast<std::int32_t>(std::int64_t{c.DY} * (i + 1) / threads)});
-    draw_striped(&job, 1, c, threads, std::move(rows));
+    draw_striped(std::move(clear), c, threads, rows);
 }
 
 }  // namespace
@@ -129,24 +128,17 @@ Drawn draw_figure(Engine& e, FigureJob job) {
 
 void flush_figures(Engine& e) {
     send_batch(e);
-    FigureBatch& b = e.batch;
-    if (b.in_flight) finish_striped();
-    b.in_flight = false;
-    b.drawing.clear();
+    finish_batches();
 }
 
 void drop_figures(Engine& e) {
-    FigureBatch& b = e.batch;
-    if (b.in_flight) {
-        try {
-            finish_striped();
-        } catch (...) {
-            // The run is ending on a failure already.
-        }
+    try {
+        finish_batches();
+    } catch (...) {
+        // The run is ending on a failure already.
     }
-    b.in_flight = false;
-    b.drawing.clear();
-    b.filling.clear();
+    e.batch.filling.clear();
+    e.batch.samples = 0;
 }
 
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {

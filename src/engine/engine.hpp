@@ -30,14 +30,11 @@ struct EngineOptions {
     std::int64_t max_canvas_bytes = INT32_MAX;  // a larger canvas is refused
 };
 
-// Figures wait in a batch, drawn together once it holds enough work, by the
-// other threads while the drawing is read on; each applies them in record
-// order to the stripes it takes.
+// Figures wait in a batch, handed to the threads once it holds enough
+// work, and drawn by them while the drawing is read on.
 struct FigureBatch {
     std::vector<FigureJob> filling;   // the figures read since the last batch went
     long double samples = 0;          // ... and their work
-    std::vector<FigureJob> drawing;   // the batch the threads are drawing
-    bool in_flight = false;
 };
 
 // Strokes compared field by field, the fractions by their bits.
@@ -77,7 +74,7 @@ Drawn draw_figure(Engine& e, FigureJob job);
 // Draws the figures still waiting. The canvas is complete only after it.
 void flush_figures(Engine& e);
 
-// Waits for the threads to finish the batch in hand and forgets every
+// Waits for the threads to finish the batches in hand and forgets every
 // figure still waiting: for a run that ends on a failure, before the
 // engine goes.
 void drop_figures(Engine& e);

@@ -1,16 +1,17 @@
-// A pixel belongs to one stripe and a stripe to one thread, whichever takes
-// it first, which applies the jobs' samples that fall in it in record order:
-// the picture is the same whatever the number of threads, and no two threads
-// ever touch the same byte. Taking stripes as they come keeps the threads
-// busy where the work crowds a few stripes. The pool serves one drawing at a
-// time.
+// A pixel belongs to one stripe, and a stripe is drawn by one thread at a
+// time, which applies the jobs' samples that fall in it batch after batch
+// in record order: the picture is the same whatever the number of threads,
+// and no two threads ever touch the same byte. A thread takes whichever
+// stripe has a batch ready next, so that the work of a batch crowded into a
+// few stripes (one figure's) leaves the other threads free for the next
+// batches. The pool serves one drawing at a time.
 #include "engine/pool.hpp"
 
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -24,20 +25,29 @@ namespace {
 
 constexpr int MOST_THREADS = 64;
 constexpr std::int64_t LEAST_STRIPE = 8;  // pixels
+// Batches kept at most: the caller draws too while more wait, which bounds
+// the memory they hold.
+constexpr std::size_t MOST_WAITING = 4;
+
+// Stripe `stripe` of batch `batch`.
+struct Task {
+    std::size_t stripe, batch;
+};
 
 struct Pool {
     std::mutex lock;
-    std::condition_variable wake, done;
+    std::condition_variable wake;  // a batch came, or the pool stops
+    std::condition_variable done;  // a task is done
     std::vector<std::thread> workers;
-    // The jobs in hand, valid while `waiting` is above zero.
-    const FigureJob* jobs = nullptr;
-    std::size_t count = 0;
+    int helpers = 0;  // workers 1 .. helpers take part
     Canvas* canvas = nullptr;
-    int helpers = 0;           // workers 1 .. helpers take part
     std::vector<Area> stripes;
-    std::atomic<std::size_t> next_stripe{0};  // the first not yet taken
-    long generation = 0;       // counts jobs, so a worker knows a new one came
-    int waiting = 0;           // workers still drawing the jobs in hand
+    std::vector<std::size_t> next;  // of each stripe: the batch it draws next
+    std::vector<char> busy;         // of each stripe: a thread draws it now
+    std::deque<std::vector<FigureJob>> batches;  // batches `first` on, kept until every stripe is past them
+    std::size_t first = 0;
+    std::size_t came = 0;   // batches handed in so far
+    std::size_t start = 0;  // where the search for a stripe begins, to spread the threads
     bool stop = false;
     std::exception_ptr failure;  // the first a thread met (no memory), for the caller
 
@@ -51,41 +61,85 @@ struct Pool {
     }
 };
 
-// Draws the jobs in hand in stripes not yet taken, until none is left.
-void draw_stripes(Pool& pool) {
-    for (std::size_t i = pool.next_stripe++; i < pool.stripes.size(); i = pool.next_stripe++)
-        for (std::size_t j = 0; j < pool.count; ++j) draw_job_in(pool.jobs[j], *pool.canvas, pool.stripes[i]);
-}
-
-// An exception must not end a worker, which would end the process: it
-// goes to the caller of finish_striped instead.
-void draw_stripes_keeping_failure(Pool& pool) {
-    try {
-        draw_stripes(pool);
-    } catch (...) {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        if (!pool.failure) pool.failure = std::current_exception();
-    }
-}
-
-void work(Pool& pool, int worker) {
-    long seen = 0;
-    for (;;) {
-        std::unique_lock<std::mutex> hold(pool.lock);
-        pool.wake.wait(hold, [&] { return pool.stop || pool.generation != seen; });
-        if (pool.stop) return;
-        seen = pool.generation;
-        if (worker > pool.helpers) continue;  // not needed this time
-        hold.unlock();
-        draw_stripes_keeping_failure(pool);
-        hold.lock();
-        if (--pool.waiting == 0) pool.done.notify_all();
-    }
-}
-
 Pool& pool() {
     static Pool the_pool;
     return the_pool;
+}
+
+// A stripe no thread draws whose next batch has come; false when none is.
+bool take(Pool& p, Task& t) {
+    std::size_t count = p.stripes.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t s = (p.start + k) % count;
+        if (p.busy[s] || p.next[s] >= p.came) continue;
+        p.busy[s] = true;
+        p.start = s + 1;
+        t = {s, p.next[s]};
+        return true;
+    }
+    return false;
+}
+
+void draw(const Pool& p, Task t) {
+    for (const FigureJob& job : p.batches[t.batch - p.first]) draw_job_in(job, *p.canvas, p.stripes[t.stripe]);
+}
+
+// An exception must not end a thread, which would end the process: the
+// first goes to the caller of finish_batches, and the task counts as done.
+void draw_keeping_failure(Pool& p, Task t, std::unique_lock<std::mutex>& hold) {
+    try {
+        draw(p, t);
+    } catch (...) {
+        hold.lock();
+        if (!p.failure) p.failure = std::current_exception();
+        hold.unlock();
+    }
+}
+
+// Marks the task done and lets go of the batches every stripe is past.
+void finish(Pool& p, Task t) {
+    p.busy[t.stripe] = false;
+    ++p.next[t.stripe];
+    std::size_t passed = *std::min_element(p.next.begin(), p.next.end());
+    while (p.first < passed) {
+        p.batches.pop_front();
+        ++p.first;
+    }
+    p.done.notify_all();
+}
+
+bool all_drawn(const Pool& p) { return p.first == p.came; }
+
+// Draws tasks with the lock held but for the drawing, until `enough`.
+template <class Enough>
+void help(Pool& p, std::unique_lock<std::mutex>& hold, Enough enough) {
+    while (!enough()) {
+        Task t;
+        if (!take(p, t)) {
+            p.done.wait(hold);
+            continue;
+        }
+        hold.unlock();
+        draw_keeping_failure(p, t, hold);
+        hold.lock();
+        finish(p, t);
+    }
+}
+
+void work(Pool& p, int worker) {
+    std::unique_lock<std::mutex> hold(p.lock);
+    for (;;) {
+        if (p.stop) return;
+        Task t;
+        if (worker > p.helpers || !take(p, t)) {
+            p.wake.wait(hold);
+            continue;
+        }
+        hold.unlock();
+        draw_keeping_failure(p, t, hold);
+        hold.lock();
+        finish(p, t);
+    }
 }
 
 }  // namespace
@@ -100,26 +154,41 @@ int usable_cpus() {
     return cpus;
 }
 
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
-                   std::vector<Area> stripes) {
+void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std::vector<Area>& stripes) {
+    if (stripes.empty()) return;  // a canvas without pixels
     Pool& p = pool();
     helpers = std::clamp(helpers, 0, MOST_THREADS);
-    std::lock_guard<std::mutex> hold(p.lock);
+    std::unique_lock<std::mutex> hold(p.lock);
     try {
         while (static_cast<int>(p.workers.size()) < helpers)
             p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
     } catch (const std::system_error&) {
         // No more threads to be had: those there are, and the caller, draw it all.
     }
-    p.jobs = jobs;
-    p.count = count;
-    p.canvas = &c;
-    p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
-    p.stripes = std::move(stripes);
-    p.next_stripe = 0;
-    p.waiting = p.helpers;
-    ++p.generation;
+    if (all_drawn(p)) {  // a new drawing: its canvas and stripes
+        p.canvas = &c;
+        p.stripes = stripes;
+        p.next.assign(stripes.size(), p.came);
+        p.busy.assign(stripes.size(), false);
+        p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
+    }
+    p.batches.push_back(std::move(batch));
+    ++p.came;
     p.wake.notify_all();
+    help(p, hold, [&] { return p.batches.size() < MOST_WAITING || p.helpers == 0; });
+    if (p.helpers == 0) help(p, hold, [&] { return all_drawn(p); });
+}
+
+void finish_batches() {
+    Pool& p = pool();
+    std::unique_lock<std::mutex> hold(p.lock);
+    help(p, hold, [&] { return all_drawn(p); });
+    if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
+}
+
+void draw_striped(std::vector<FigureJob> batch, Canvas& c, int threads, const std::vector<Area>& stripes) {
+    draw_batch(std::move(batch), c, threads - 1, stripes);
+    finish_batches();
 }
 
 std::vector<Area> even_stripes(Area span, int count) {
@@ -137,20 +206,6 @@ std::vector<Area> even_stripes(Area span, int count) {
         stripes.push_back(columns ? Area{from, to, span.y_lo, span.y_hi} : Area{span.x_lo, span.x_hi, from, to});
     }
     return stripes;
-}
-
-void finish_striped() {
-    Pool& p = pool();
-    draw_stripes_keeping_failure(p);  // whatever the workers have not taken yet
-    std::unique_lock<std::mutex> hold(p.lock);
-    p.done.wait(hold, [&] { return p.waiting == 0; });
-    if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
-}
-
-void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
-                  std::vector<Area> stripes) {
-    start_striped(jobs, count, c, threads - 1, std::move(stripes));
-    finish_striped();
 }
 
 }  // namespace plix

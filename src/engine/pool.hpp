@@ -17,20 +17,21 @@ int usable_cpus();
 // the span is wider than tall, else rows.
 std::vector<Area> even_stripes(Area span, int count);
 
-// Runs draw_job_in for the jobs, in order, on `threads` threads (the
-// caller's included), each stripe on the thread that takes it first. The
-// stripes share no byte.
-void draw_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int threads,
-                  std::vector<Area> stripes);
+// Hands a batch of jobs to `helpers` threads besides the caller's, to be
+// drawn in `stripes` of the canvas, which share no byte: each stripe by one
+// thread at a time, the batches in the order they came, the jobs of a batch
+// in theirs. No stripe waits for another, so a thread goes on to the next
+// batch wherever the one before is done. The caller goes on too, and draws
+// with the threads only while too many batches wait. The stripes and the
+// canvas stay those of the first batch until every batch is drawn. Where no
+// thread can be started, the caller draws everything.
+void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std::vector<Area>& stripes);
 
-// The same in two steps, with `helpers` threads other than the caller's:
-// they start at once and the caller goes on; finish_striped draws the
-// stripes they have not taken yet and waits for them. The jobs must stay as
-// they are until then. Where no thread can be started, the caller draws
-// everything. An exception a thread meets (std::bad_alloc) is thrown by
-// finish_striped once every thread is done.
-void start_striped(const FigureJob* jobs, std::size_t count, Canvas& c, int helpers,
-                   std::vector<Area> stripes);
-void finish_striped();
+// Draws, with the threads, every batch not drawn yet; returns once all are.
+// An exception a thread met drawing (std::bad_alloc) is thrown here then.
+void finish_batches();
+
+// One batch, drawn at once by `threads` threads, the caller's included.
+void draw_striped(std::vector<FigureJob> batch, Canvas& c, int threads, const std::vector<Area>& stripes);
 
 }  // namespace plix
