@@ -29,9 +29,14 @@ constexpr std::int64_t LEAST_STRIPE = 8;  // pixels
 // the memory they hold.
 constexpr std::size_t MOST_WAITING = 4;
 
-// Stripe `stripe` of batch `batch`.
+// Stripe `stripe` of batch `batch`, with what drawing it needs, found while
+// the lock is held: the batch itself stays where it is until every stripe
+// is past it.
 struct Task {
     std::size_t stripe, batch;
+    const std::vector<FigureJob>* jobs;
+    Canvas* canvas;
+    Area area;
 };
 
 struct Pool {
@@ -74,21 +79,21 @@ bool take(Pool& p, Task& t) {
         if (p.busy[s] || p.next[s] >= p.came) continue;
         p.busy[s] = true;
         p.start = s + 1;
-        t = {s, p.next[s]};
+        t = {s, p.next[s], &p.batches[p.next[s] - p.first], p.canvas, p.stripes[s]};
         return true;
     }
     return false;
 }
 
-void draw(const Pool& p, Task t) {
-    for (const FigureJob& job : p.batches[t.batch - p.first]) draw_job_in(job, *p.canvas, p.stripes[t.stripe]);
+void draw(Task t) {
+    for (const FigureJob& job : *t.jobs) draw_job_in(job, *t.canvas, t.area);
 }
 
 // An exception must not end a thread, which would end the process: the
 // first goes to the caller of finish_batches, and the task counts as done.
 void draw_keeping_failure(Pool& p, Task t, std::unique_lock<std::mutex>& hold) {
     try {
-        draw(p, t);
+        draw(t);
     } catch (...) {
         hold.lock();
         if (!p.failure) p.failure = std::current_exception();
