@@ -32,10 +32,15 @@ TEST(Extreme, RefusesOnlyTheAbsurd) {
     ASSERT_FALSE(text.empty());
     auto r = test::run_text(text, "extreme.txt");
     EXPECT_EQ(r.st.stage, 2);
-    // At each of the three centres: the circles of radius 1e8 mm and of
-    // spans 999999 and 2e300 degrees; the infinite radius; the RS step of
-    // 1e-300 degrees and the inked part 1e300.
-    EXPECT_EQ(count(r.err, "CL ignored: more samples than"), 9) << r.err;
+    // A ring costs what lies on the canvas: of the circles, only the 2778
+    // turns of 10 mm around the centre on the canvas take more samples there
+    // than a ten-turn arc ten times the canvas's size. The circles of 1e8 mm
+    // lie far off it, those around the centres off it too, and the span of
+    // 2e300 degrees from -1e300 ends at its first angle, where adding the
+    // step changes nothing. At each of the three centres: the infinite
+    // radius; the RS step of 1e-300 degrees and the inked part 1e300.
+    EXPECT_EQ(count(r.err, "CL ignored: more samples on the canvas than"), 1) << r.err;
+    EXPECT_NE(r.err.find("extreme.txt:37: warning: CL ignored: more samples on the canvas"), std::string::npos);
     EXPECT_EQ(count(r.err, "CL ignored: the radius must be"), 3);
     EXPECT_EQ(count(r.err, "RS ignored: its step lets"), 3);
     EXPECT_EQ(count(r.err, "RS ignored: the inked part"), 3);

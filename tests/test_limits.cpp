@@ -1,7 +1,8 @@
 // Records whose work would have no bound: what is refused, and where the
 // limits lie. At 10 pixels a millimetre the canvas's longer side is
-// 105.6 mm, so no pass of a circle may take more samples than a ten-turn
-// arc of radius 1056 mm.
+// 105.6 mm, so no pass of a circle may take more samples that can reach the
+// canvas than a ten-turn arc of radius 1056 mm: 2.2 million. Those that
+// cannot reach it cost nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,28 +20,52 @@ using test::run_text;
 
 const std::string CENTRE = rate10() + rec("PX", 1, -1, 0, 0, 50, 25);
 const std::string CIRCLE_LIMIT =
-    "d.txt:4: warning: CL ignored: more samples than a ten-turn arc ten times the canvas's size\n";
+    "d.txt:4: warning: CL ignored: more samples on the canvas than a ten-turn arc ten times its size\n";
 
-TEST(Limits, CircleSamplesUpToTenTurnsAtTenCanvasSides) {
+TEST(Limits, CircleSamplesOnTheCanvasUpToTenTurnsAtTenCanvasSides) {
     const struct {
         std::string record;
         bool refused;
     } cases[] = {
-        {rec("CL", 0, 1, 0, 1, 1000, 0, 3600), false},   // ten turns, radius 1000 mm
-        {rec("CL", 0, 1, 0, 1, 1100, 0, 3600), true},    // ten turns, radius 1100 mm
-        {rec("CL", 0, 1, 0, 1, 10, 0, 360000), false},   // a thousand turns of a small circle
-        {rec("CL", 0, 1, 0, 1, 10, 0, 999999), true},
-        {rec("CL", 0, 1, 0, 1, 10, -99999, 99999), false},
-        {rec("CL", 0, 1, 0, 1, 20, -999999, 999999), true},
+        // Ten turns of circles around the whole canvas: none of their
+        // samples come near it (63 and 69 million samples a pass).
+        {rec("CL", 0, 1, 0, 1, 1000, 0, 3600), false},
+        {rec("CL", 0, 1, 0, 1, 1100, 0, 3600), false},
+        // Turns of a circle of 10 mm, all on the canvas: 2094 samples each.
+        {rec("CL", 0, 1, 0, 1, 10, 0, 360000), false},        // a thousand turns
+        {rec("CL", 0, 1, 0, 1, 10, 0, 999999), true},         // 2778
+        {rec("CL", 0, 1, 0, 1, 10, -99999, 99999), false},    // 556
+        {rec("CL", 0, 1, 0, 1, 20, -999999, 999999), true},   // 5556 of 4189
     };
     for (auto& c : cases) {
         auto r = run_text(CENTRE + c.record, "d.txt");
         EXPECT_EQ(r.err, c.refused ? CIRCLE_LIMIT : "") << c.record;
     }
+    // Around the canvas too, and drawn: its flat offsets of up to 1164 mm
+    // take it far past the sides where it crosses the canvas's rows.
     auto cz = run_text(CENTRE + rec("CZ", 0, 1, 0, 1, 1100, 0, 3600, ' ', 2000), "d.txt");
-    EXPECT_EQ(cz.err,
-              "d.txt:4: warning: CZ ignored: more samples than a ten-turn arc ten times the "
-              "canvas's size\n");
+    EXPECT_EQ(cz.err, "");
+    // A cylinder's samples all on the canvas: 2778 turns of 2094.
+    auto many = run_text(CENTRE + rec("CZ", 0, 1, 0, 1, 10, 0, 999999, ' ', 20), "d.txt");
+    EXPECT_EQ(many.err,
+              "d.txt:4: warning: CZ ignored: more samples on the canvas than a ten-turn arc ten "
+              "times its size\n");
+}
+
+// A full circle of radius 30 m whose top passes 35 mm up the canvas: a
+// pass takes 6.3 million samples, of which about 3500 lie on the canvas;
+// its arc runs across every column, within a millimetre of y = 35 mm
+// (it falls by (x - 50)^2 / 60000 mm from the top at x = 50).
+TEST(Limits, HugeCircleAcrossTheCanvasIsDrawn) {
+    auto r = run_text(rate10() + rec("PX", 1, -1, 0, 0, 50, -29965) + rec("CL", 0, 1, 0, 1, 30000), "d.txt");
+    EXPECT_EQ(r.err, "");
+    const auto& c = r.st.engine.canvas;
+    for (int x = 0; x < 1056; ++x) {
+        bool crossed = false;
+        for (int y = 340; y <= 351; ++y) crossed = crossed || test::is_black(c.bytes.data(), c.DX, x, y);
+        EXPECT_TRUE(crossed) << "column " << x;
+    }
+    EXPECT_EQ(black_pixels(r).size(), 1056u);  // one pixel a column: it is nearly flat
 }
 
 TEST(Limits, RsStepsFarBelowAThousandthOfADegree) {

@@ -222,6 +222,14 @@ const std::string FIGURES_ACROSS_THE_EDGES[] = {
     rec("PX", 1, -1, 0, 0, 100, 10) + rec("CZ", 0, 1, 0, 11, 10, 0, 0, ' ', 8),
     rec("PX", 1, -1, 0, 0, 50, 25) + rec("CZ", 0, 1, 0, 7, 100, 0, 3600, ' ', 50),
     rec("PX", 1, -1, 0, 0, 50, 25) + rec("CL", 0, 1, 0, 99, 0.5),
+    // Rings far larger than the canvas, whose angles off it are jumped over:
+    // a circle of 3 m across it, an arc of five turns of 500 mm passing over
+    // a corner, a stretched ellipse, cylinders crossing it.
+    rec("PX", 1, -1, 0, 0, 50, -2970) + rec("CL", 0, 1, 0, 3, 3000),
+    rec("PX", 1, -1, 0, 0, -450, 30) + rec("CL", 0, 1, 0, 1, 500.07, -30, 1770),
+    rec("PX", 1, -1, 0, 0, 50, -1980) + rec("CL", 0, 1, 0, 7, 2000, 0, 0, ' ', 0.02),
+    rec("PX", 1, -1, 0, 0, 50, -1990) + rec("CZ", 0, 1, 0, 1, 2000, 0, 0, ' ', 2500),
+    rec("PX", 1, -1, 0, 0, 52, -870) + rec("CZ", 0, 1, 0, 1, 900, -90, 1000, ' ', 600),
     // A figure drawn again changes nothing, unless the other colour came
     // between: a white cross over a line, a black ring over a white cross.
     rec("PX", 1, -1, 0, 0, 20, 20) + rec("PX", 2, -1, 0, 0, 80, 35) + rec("LI", 0, 1, 2, 9) +
@@ -248,6 +256,36 @@ const std::string LARGE_FIGURES =
     rec("LI", 0, 4, 5, 15) + rec("CL", 0, 1, 0, 21, 20) + rec("CZ", 0, 1, 0, 13, 22, 0, 0, ' ', 25) +
     rec("RA", 0, 1, 360, 5, 30, 0, 0.5, ' ', 1) + rec("J", 0, 1, 0, 41, 40, 0, 0, 'W') +
     rec("RS", 0, 1, 60, 9, 60, 3, 6, ' ', 20.9) + rec("CL", 0, 1, 0, 9, 15, 0, 0, ' ', 3);
+
+// A ring's walk jumps over angles that cannot reach the area: wherever it
+// lands, it lands on the angle that stepping one angle after another reaches
+// first at or above the target, across binades, through zero, near the end
+// angle and where adding the step stops changing the angle.
+TEST(Shortcuts, AngleJumpsLandWhereStepsDo) {
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double starts[] = {0, -1000, -0.1, 1e-7, 359.9, 2e6, -3e5};
+    for (int i = 0; i < 300; ++i) {
+        double a0 = starts[i % 7] * (1 + unit(rng)), da = std::ldexp(1 + unit(rng), -static_cast<int>(unit(rng) * 30) + 2);
+        if (i % 11 == 0) da = 0.125;  // a step with few bits: half-way sums
+        Ring g{Shape::ellipse, 0, 0, 1, a0, a0 + da * 3e5 * unit(rng), da, 10, {1}};
+        // Step through the walk, and jump to a target from the start each time.
+        double a = a0;
+        long double end = static_cast<long double>(g.a1) + g.da + 0.001;
+        for (int n = 0; n < 400000 && end > a; ++n) {
+            double next = static_cast<long double>(a) + g.da;
+            if (n % 997 == 0 || next == a) {
+                long double target = (static_cast<long double>(a) + next) / 2;  // just past a
+                double landed = first_angle_from(g, target);
+                bool ends = next == a || !(end > next);
+                ASSERT_TRUE(ends ? std::isnan(landed) : landed == next)
+                    << "ring from " << a0 << " by " << da << " to " << g.a1 << ", target " << static_cast<double>(target);
+            }
+            if (next == a) break;
+            a = next;
+        }
+    }
+}
 
 // The threads' stripes must cover the span exactly once, with columns on
 // whole bytes: a pixel left out is never drawn.

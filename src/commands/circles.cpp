@@ -16,16 +16,17 @@ namespace plix {
 
 namespace {
 
-// No real figure takes more samples a pass than a ten-turn arc whose radius
-// is ten times the canvas's longer side.
+// No real figure takes more samples a pass on the canvas than a ten-turn
+// arc whose radius is ten times the canvas's longer side.
 constexpr double MOST_TURNS = 10;
 constexpr double MOST_SIDES = 10;
 
-// Whether one pass would take more samples than any real figure needs.
+// Whether one pass would visit more angles that may reach the canvas than
+// any real figure needs (the others cost nothing).
 bool too_many_samples(const Ring& ring, const Canvas& c) {
     double longest_mm = std::max(c.XPIX, c.YPIX) / ring.rate;
     long double most = MOST_TURNS * 360 / ring_step(MOST_SIDES * longest_mm, ring.rate);
-    return ring_samples(ring) > most;
+    return ring_angles_reaching(ring, whole_canvas(c.DX, c.DY), most) > most;
 }
 
 void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawState& st,
@@ -44,13 +45,14 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     Ring& ring = job.ring;
     ring = Ring{shape, centre->x, centre->y, rec.r4 == 0 ? 1 : rec.r4, full ? 0 : rec.r2,
                 full ? 360 : rec.r3, ring_step(rec.r1, st.rate), st.rate, {}};
-    if (too_many_samples(ring, st.engine.canvas)) {
-        con_warn(con, std::string(command) + " ignored: more samples than a ten-turn arc ten times the canvas's size");
-        return;
-    }
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
     ring.radii = pass_radii(rec.r1, w, p);
+    if (too_many_samples(ring, st.engine.canvas)) {
+        con_warn(con, std::string(command) +
+                          " ignored: more samples on the canvas than a ten-turn arc ten times its size");
+        return;
+    }
     draw_or_warn(st, con, command, std::move(job));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/job.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,20 +29,27 @@ void clear_rows(Canvas& c, Area rows) {
                 static_cast<std::size_t>(std::int64_t{rows.y_hi} - rows.y_lo) * c.DX);
 }
 
+
+// The angles a ring's passes visit on the canvas: those that may reach it.
+long double ring_angles(FigureJob& job, const Canvas& c) {
+    if (job.ring_angles < 0) job.ring_angles = ring_angles_reaching(job.ring, whole_canvas(c.DX, c.DY), INFINITY);
+    return job.ring_angles;
+}
+
 }  // namespace
 
-long double job_samples(const FigureJob& job, const Canvas& c) {
-    if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_samples(job.ring);
+long double job_samples(FigureJob& job, const Canvas& c) {
+    if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_angles(job, c);
     long double total = 0;
     for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
     return total;
 }
 
-long double job_work(const FigureJob& job, const Canvas& c) {
+long double job_work(FigureJob& job, const Canvas& c) {
     constexpr long double LINE_SETUP = 100, ANGLE_SETUP = 20;
     long double setup = 0;
     if (job.kind == JobKind::ring)
-        setup = ANGLE_SETUP * ring_samples(job.ring);
+        setup = ANGLE_SETUP * ring_angles(job, c);
     else
         for (const StrokeSpec& s : job.strokes) setup += LINE_SETUP * (s.half == 0 ? 1 : 20.0L * s.half);
     return job_samples(job, c) + setup;

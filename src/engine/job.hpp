@@ -24,15 +24,17 @@ struct FigureJob {
     JobKind kind = JobKind::black_strokes;
     std::vector<StrokeSpec> strokes;  // of the stroke kinds
     Ring ring{};                      // of a ring
+    long double ring_angles = -1;     // the angles its passes visit on the canvas, once found
     std::vector<Area> reaches;        // of each stroke, or of the ring: found once for every thread
 };
 
 // Samples the job takes, counting only what can lie on the canvas.
-long double job_samples(const FigureJob& job, const Canvas& c);
+long double job_samples(FigureJob& job, const Canvas& c);
 
-// The job's cost in samples, counting also what each parallel line and each
-// angle costs to set up, whether or not it reaches the canvas.
-long double job_work(const FigureJob& job, const Canvas& c);
+// The job's cost in samples, counting also what each parallel line costs to
+// set up, whether or not it reaches the canvas, and each angle a ring
+// visits.
+long double job_work(FigureJob& job, const Canvas& c);
 
 // Finds the pixels each stroke, or the ring, can touch, so that a thread
 // skips what lies off its stripe without setting it up.

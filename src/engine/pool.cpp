@@ -24,7 +24,7 @@ namespace plix {
 namespace {
 
 constexpr int MOST_THREADS = 64;
-constexpr std::int64_t LEAST_STRIPE = 8;  // pixels
+constexpr std::int64_t LEAST_STRIPE = 64;  // pixels
 // Batches kept at most: the caller draws too while more wait, which bounds
 // the memory they hold.
 constexpr std::size_t MOST_WAITING = 4;

@@ -287,9 +287,10 @@ std::size_t innermost(const std::vector<double>& radii) {
 // with the pass radius, so the innermost and outermost passes bound all the
 // others, and where a cylinder's sample exists at both it exists at every
 // pass between; where the pass nearest the centre has none, no pass has.
-bool fill_chunk(const Ring& ring, double nearest, Area area, AngleWalk& w, AngleChunk& ch) {
+bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, AngleWalk& w,
+                AngleChunk& ch) {
     ch.count = 0;
-    for (; !w.done && ch.count < CHUNK; next_angle(ring, w)) ch.a[++ch.count] = w.a;
+    for (; !w.done && w.a <= until && ch.count < CHUNK; next_angle(ring, w)) ch.a[++ch.count] = w.a;
     if (ch.count == 0) return false;
     // Most chunks of a large ring lie off a thread's stripe: judged whole,
     // from the arc's bounds, they need no angle's trig but the last one's.
@@ -357,8 +358,6 @@ void carry_over(AngleChunk& ch) {
     ch.has_before = true;
 }
 
-}  // namespace
-
 // One coordinate of an ellipse's sample, (trig * stretch * rp + centre) *
 // rate, truncated. Formed in double from the double of the extended trig,
 // it lies within `slack` of the value formed in extended precision: the
@@ -397,19 +396,143 @@ void chunk_samples(const Ring& ring, const AngleChunk& ch, double rp, Sample* s)
     }
 }
 
-// All passes at once, a chunk of angles at a time, in `area` only: where
-// the innermost and outermost passes lie beyond one side of the area at two
-// successive angles, every pass's segment between them does too, and none
-// of them is computed.
-void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
-    if (ring.radii.empty()) return;
-    double nearest = ring.radii[innermost(ring.radii)];
-    std::vector<Trace> traces(ring.radii.size());
-    std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
-    AngleChunk ch;
-    ch.sides[0] = 0;  // nothing before the first angle
+// Jumps ahead over the angles below x (or to the end of the walk, if that
+// comes first), to the first angle at or above x, as the walk one step
+// after another would reach it. Why a jump is exact: within one binade of
+// the angle every angle lies on the binade's grid u, and a + da, rounded
+// first to extended precision (on the grid u / 2048, the same for every a)
+// and then to a double, adds q u or (q + 1) u; which one can depend on the
+// grid's parity only where the extended sum lies half-way, and then the
+// parity it leaves is the same for every later step, so from the second
+// step in a binade on every step adds the same. Two steps that add the same
+// after a first one are taken as that; the jump then stops twice the step
+// short of the binade's bound (its top, or toward zero the bottom of |a|'s
+// binade), where the sums would round on another grid, and short of x and
+// of the walk's end (each sum w1 + k d2 is exact in extended precision). A
+// wider margin is always exact: it only takes more single steps.
+void jump_to(const Ring& ring, AngleWalk& w, long double x) {
+    long double end = static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
+    long double target = std::min(x, end);
+    while (!w.done && w.a < x) {
+        AngleWalk w1 = w, w2, w3;
+        next_angle(ring, w1);
+        w2 = w1;
+        if (!w2.done) next_angle(ring, w2);
+        w3 = w2;
+        if (!w3.done) next_angle(ring, w3);
+        long double d2 = static_cast<long double>(w2.a) - w1.a, d3 = static_cast<long double>(w3.a) - w2.a;
+        bool even = !w3.done && w1.a != 0 && d2 == d3 && d2 > 0 &&
+                    std::signbit(w1.a) == std::signbit(w3.a) && std::ilogb(w1.a) == std::ilogb(w3.a);
+        long double k = 0;
+        if (even && w3.a < target) {
+            int e = std::ilogb(w1.a);
+            long double bound = w1.a > 0 ? std::ldexp(1.0L, e + 1) : -std::ldexp(1.0L, e);
+            k = std::min(std::floor((bound - w1.a - 3 * fabsl(ring.da)) / d2),
+                         std::ceil((target - w1.a) / d2) - 1);
+            while (k >= 3 && w1.a + k * d2 >= target) --k;  // the quotient may round up
+        }
+        if (!(k >= 3)) {  // step by step
+            w = w1;
+            continue;
+        }
+        w.a = static_cast<double>(w1.a + k * d2);
+        w.done = false;
+    }
+}
+
+// A stretch of one turn's angles, lo .. hi degrees, with the sides of the
+// area that every pass's arc over it lies beyond (none: it may reach it).
+struct Stretch {
+    double lo, hi;
+    unsigned sides;
+};
+
+// Splits lo .. hi (under half a turn) until each part lies beyond a side of
+// the area or spans no more than `finest` degrees.
+void split_turn(const Ring& ring, Area area, double lo, double hi, double finest,
+                std::vector<Stretch>& out) {
+    if (unsigned sides = arc_beyond(ring, lo, hi, area)) return out.push_back({lo, hi, sides});
+    if (hi - lo <= finest) return out.push_back({lo, hi, 0});
+    double mid = lo + (hi - lo) / 2;
+    split_turn(ring, area, lo, mid, finest, out);
+    split_turn(ring, area, mid, hi, finest, out);
+}
+
+// The stretches of a turn, in degrees from 0 to 360, that the walk visits in
+// `area`: between them lie runs of angles beyond one side of it all along,
+// less `margin` at either end, so that a sample just outside a stretch, and
+// the segment to its neighbour, lie beyond that side too. Empty when the
+// ring cannot reach the area at all; the whole turn when the bounds cannot
+// tell (near 2^30 pixels, angles beyond 1e10 degrees).
+std::vector<Stretch> reaching_stretches(const Ring& ring, Area area, double margin) {
+    std::vector<Stretch> parts, out;
+    double finest = std::max(CHUNK * ring.da, 1e-9);
+    for (int q = 0; q < 4; ++q) split_turn(ring, area, 90.0 * q, 90.0 * (q + 1), finest, parts);
+    // Runs of parts beyond a common side; the rest is visited.
+    std::size_t i = 0;
+    double visit_from = 0;
+    while (i < parts.size()) {
+        if (parts[i].sides == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        unsigned common = parts[i].sides;
+        while (j + 1 < parts.size() && (common & parts[j + 1].sides)) common &= parts[++j].sides;
+        double gap_lo = parts[i].lo + margin, gap_hi = parts[j].hi - margin;
+        if (gap_lo < gap_hi) {
+            if (visit_from < gap_lo) out.push_back({visit_from, gap_lo, 0});
+            visit_from = gap_hi;
+        }
+        i = j + 1;
+    }
+    if (visit_from < 360) out.push_back({visit_from, 360, 0});
+    return out;
+}
+
+// How far, in degrees, an angle's sample may stray from where the stretches
+// of its turn put it: the degrees of a turn and 2 pi radians part by 2^-49
+// of a turn each turn, and the radians of a large angle round by 2^-52 of
+// it. Beyond a thousandth of a degree the stretches are not used.
+double turn_drift(const Ring& ring) {
+    long double far = std::max(fabsl(ring.a0), fabsl(ring.a1)) + 360;
+    return static_cast<double>(far * 0x1p-48L + 1e-12L);
+}
+
+// Walks the angles that may reach the area, in order: calls visit(w, until)
+// with the walk at the first angle of a stretch, to be walked up to `until`
+// degrees; jumps over the others. Returns false, having visited nothing,
+// when it would take more than `most_turns` turns over the area.
+template <class Visit>
+bool walk_reaching(const Ring& ring, Area area, long double most_turns, Visit visit) {
     AngleWalk w = first_angle(ring);
-    while (fill_chunk(ring, nearest, area, w, ch)) {
+    if (w.done) return true;
+    double drift = turn_drift(ring), margin = 2 * std::fabs(ring.da) + drift;
+    std::vector<Stretch> stretches;
+    if (drift < 1e-3 && std::fabs(ring.a0) < 1e10 && std::fabs(ring.a1) < 1e10)
+        stretches = reaching_stretches(ring, area, margin);
+    else
+        stretches.push_back({0, 360, 0});
+    if (stretches.empty()) return true;
+    AngleWalk ending = w;  // where the walk ends: its end angle, or where adding da stops changing it
+    jump_to(ring, ending, INFINITY);
+    long double turn = std::floor(w.a / 360.0L), last_turn = std::floor(ending.a / 360.0L);
+    if (last_turn - turn + 1 > most_turns) return false;
+    for (; !w.done && turn <= last_turn; ++turn) {
+        for (const Stretch& s : stretches) {
+            long double from = turn * 360 + s.lo - margin, until = turn * 360 + s.hi + margin;
+            if (w.done || until < w.a) continue;
+            if (w.a < from) jump_to(ring, w, from);
+            if (!w.done && w.a <= until) visit(w, until);
+        }
+    }
+    return true;
+}
+
+// Draws the angles of one stretch, from the walk's angle up to `until`.
+void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long double until,
+                  AngleWalk& w, AngleChunk& ch, std::vector<Trace>& traces, std::vector<char>& stale) {
+    while (fill_chunk(ring, nearest, area, until, w, ch)) {
         if (nothing_drawn(ch)) {
             // Every pass ends the chunk as its last angle leaves it.
             for (std::size_t p = 0; p < ring.radii.size(); ++p) {
@@ -442,6 +565,44 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
         }
         carry_over(ch);
     }
+}
+
+}  // namespace
+
+// All passes at once, a chunk of angles at a time, in `area` only: where
+// the innermost and outermost passes lie beyond one side of the area at two
+// successive angles, every pass's segment between them does too, and none
+// of them is computed. Stretches of angles beyond one side all along are
+// jumped over whole.
+void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
+    if (ring.radii.empty()) return;
+    double nearest = ring.radii[innermost(ring.radii)];
+    std::vector<Trace> traces(ring.radii.size());
+    std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
+    AngleChunk ch;
+    walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until) {
+        // A new stretch: nothing before its first angle is drawn.
+        ch.has_before = false;
+        ch.sides[0] = 0;
+        std::fill(traces.begin(), traces.end(), Trace{});
+        std::fill(stale.begin(), stale.end(), false);
+        draw_stretch(ring, c, area, nearest, until, w, ch, traces, stale);
+    });
+}
+
+double first_angle_from(const Ring& ring, long double x) {
+    AngleWalk w = first_angle(ring);
+    jump_to(ring, w, x);
+    return w.done ? NAN : w.a;
+}
+
+long double ring_angles_reaching(const Ring& ring, Area area, long double most) {
+    long double count = 0;
+    bool bounded = walk_reaching(ring, area, most, [&](AngleWalk& w, long double until) {
+        for (; !w.done && w.a <= until && count <= most; next_angle(ring, w)) ++count;
+        if (count > most) jump_to(ring, w, INFINITY);  // enough: end the walk
+    });
+    return bounded && count <= most ? count : INFINITY;
 }
 
 bool ring_complete(const Ring& ring) {

@@ -52,4 +52,14 @@ Area ring_reach(const Ring& ring);
 // Samples a pass takes.
 long double ring_samples(const Ring& ring);
 
+// The first of the ring's angles at or above x, reached by the jumps
+// draw_ring_in takes over angles that cannot reach its area; NaN when the
+// walk ends before. The same as stepping angle after angle: for tests.
+double first_angle_from(const Ring& ring, long double x);
+
+// The angles of a pass that draw_ring_in visits in `area`: those that may
+// reach it, the rest being jumped over. INFINITY once above `most`, and
+// when the ring would pass over the area more than `most` times.
+long double ring_angles_reaching(const Ring& ring, Area area, long double most);
+
 }  // namespace plix

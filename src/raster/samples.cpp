@@ -122,8 +122,7 @@ const SampleSequence& sample_sequence(float step) {
     return step == sample_step(0) ? whole : fifths;
 }
 
-float sample_position(const SampleSequence& seq, std::int64_t n) {
-    if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
+float sample_position_beyond(const SampleSequence& seq, std::int64_t n) {
     const SampleRun& r = *run_of(seq, n);
     return static_cast<float>(run_position(r, n - r.first));
 }

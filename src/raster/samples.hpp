@@ -36,8 +36,14 @@ struct SampleSequence {
 // The sequence for a sample step (0.2f or 1); built once, then shared.
 const SampleSequence& sample_sequence(float step);
 
+// K_n beyond the table of first positions, for n <= last.
+float sample_position_beyond(const SampleSequence& seq, std::int64_t n);
+
 // K_n, for 0 <= n <= last.
-float sample_position(const SampleSequence& seq, std::int64_t n);
+inline float sample_position(const SampleSequence& seq, std::int64_t n) {
+    if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
+    return sample_position_beyond(seq, n);
+}
 
 // The run sample n belongs to, for 0 <= n <= last.
 const SampleRun* run_of(const SampleSequence& seq, std::int64_t n);
