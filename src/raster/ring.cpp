@@ -499,21 +499,26 @@ double turn_drift(const Ring& ring) {
     return static_cast<double>(far * 0x1p-48L + 1e-12L);
 }
 
-// Walks the angles that may reach the area, in order: calls visit(w, until)
-// with the walk at the first angle of a stretch, to be walked up to `until`
-// degrees; jumps over the others. Returns false, having visited nothing,
-// when it would take more than `most_turns` turns over the area.
+// Whether stretches of a turn can stand for the angles: the degrees of a
+// turn and the radians stay close enough together.
+bool turns_hold(const Ring& ring) {
+    return turn_drift(ring) < 1e-3 && std::fabs(ring.a0) < 1e10 && std::fabs(ring.a1) < 1e10;
+}
+
+// How far beyond a stretch the walk goes: two steps, and the drift.
+double stretch_margin(const Ring& ring) { return 2 * std::fabs(ring.da) + turn_drift(ring); }
+
+// Walks the angles of the stretches of every turn (widened by the margin),
+// in order, and jumps over the others: calls visit(w, until) with the walk
+// at the first angle of a stretch, to be walked up to `until` degrees.
+// Returns false, having visited nothing, when it would take more than
+// `most_turns` turns.
 template <class Visit>
-bool walk_reaching(const Ring& ring, Area area, long double most_turns, Visit visit) {
+bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
+                    Visit visit) {
     AngleWalk w = first_angle(ring);
-    if (w.done) return true;
-    double drift = turn_drift(ring), margin = 2 * std::fabs(ring.da) + drift;
-    std::vector<Stretch> stretches;
-    if (drift < 1e-3 && std::fabs(ring.a0) < 1e10 && std::fabs(ring.a1) < 1e10)
-        stretches = reaching_stretches(ring, area, margin);
-    else
-        stretches.push_back({0, 360, 0});
-    if (stretches.empty()) return true;
+    if (w.done || stretches.empty()) return true;
+    double margin = stretch_margin(ring);
     AngleWalk ending = w;  // where the walk ends: its end angle, or where adding da stops changing it
     jump_to(ring, ending, INFINITY);
     long double turn = std::floor(w.a / 360.0L), last_turn = std::floor(ending.a / 360.0L);
@@ -527,6 +532,28 @@ bool walk_reaching(const Ring& ring, Area area, long double most_turns, Visit vi
         }
     }
     return true;
+}
+
+// The same over the angles that may reach the area.
+template <class Visit>
+bool walk_reaching(const Ring& ring, Area area, long double most_turns, Visit visit) {
+    std::vector<Stretch> stretches = {{0, 360, 0}};
+    if (turns_hold(ring)) stretches = reaching_stretches(ring, area, stretch_margin(ring));
+    return walk_stretches(ring, stretches, most_turns, visit);
+}
+
+// The stretches of a turn where a cylinder's farthest pass may have no
+// sample, or a steep one (the flat offset above 0.99 of the cylinder's
+// radius): within acos of that share of 0 and 180 degrees; none when it
+// stays below everywhere. Widened by a part in a million for the rounding.
+std::vector<Stretch> cylinder_edges(const Ring& ring) {
+    const std::vector<double>& radii = ring.radii;
+    double farthest = std::max(std::fabs(radii.front()), std::fabs(radii.back()));
+    double share = 0.99 * std::fabs(ring.k) / farthest * (1 - 1e-6);
+    if (!(share < 1)) return {};
+    if (!turns_hold(ring) || !(share > 0)) return {{0, 360, 0}};
+    double half = std::acos(share) * DEG_PER_RAD * (1 + 1e-6) + 1e-9;
+    return {{0, half, 0}, {180 - half, 180 + half, 0}, {360 - half, 360, 0}};
 }
 
 // Draws the angles of one stretch, from the walk's angle up to `until`.
@@ -602,6 +629,12 @@ long double ring_angles_reaching(const Ring& ring, Area area, long double most) 
         for (; !w.done && w.a <= until && count <= most; next_angle(ring, w)) ++count;
         if (count > most) jump_to(ring, w, INFINITY);  // enough: end the walk
     });
+    // A cylinder's edges are walked too, wherever they lie, to tell whether
+    // samples are left out: as many turns of them at most.
+    if (ring.shape == Shape::cylinder && !ring.radii.empty())
+        bounded = bounded && walk_stretches(ring, cylinder_edges(ring), most, [&](AngleWalk& w, long double) {
+                      jump_to(ring, w, INFINITY);  // the turns are what count here
+                  });
     return bounded && count <= most ? count : INFINITY;
 }
 
@@ -609,17 +642,21 @@ bool ring_complete(const Ring& ring) {
     if (ring.shape == Shape::ellipse || ring.radii.empty()) return true;
     // The farthest pass has the largest flat offset at every angle: where
     // its sample lies well inside the cylinder, every pass's does. Elsewhere
-    // each pass is tried exactly.
+    // (near 0 and 180 degrees only) each pass is tried exactly.
     const std::vector<double>& radii = ring.radii;
     double farthest = std::fabs(radii.front()) > std::fabs(radii.back()) ? radii.front() : radii.back();
-    for (AngleWalk w = first_angle(ring); !w.done; next_angle(ring, w)) {
-        double rad = radians(w.a);
-        if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
-        long double cos_a = cosl(rad), sin_a = sinl(rad);
-        for (double rp : ring.radii)
-            if (!ring_sample(ring, cos_a, sin_a, rp).defined) return false;
-    }
-    return true;
+    bool complete = true;
+    walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until) {
+        for (; complete && !w.done && w.a <= until; next_angle(ring, w)) {
+            double rad = radians(w.a);
+            if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
+            long double cos_a = cosl(rad), sin_a = sinl(rad);
+            for (double rp : ring.radii)
+                if (!ring_sample(ring, cos_a, sin_a, rp).defined) complete = false;
+        }
+        if (!complete) jump_to(ring, w, INFINITY);  // found: end the walk
+    });
+    return complete;
 }
 
 Area ring_reach(const Ring& ring) {
