@@ -126,9 +126,10 @@ constexpr int CHUNK = 256;
 struct AngleChunk {
     int count = 0;
     double a[CHUNK + 1];
-    long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];  // where `exact`
-    double cos_d[CHUNK + 1], sin_d[CHUNK + 1];       // the same rounded to doubles
-    bool exact[CHUNK + 1];
+    double cos_d[CHUNK + 1], sin_d[CHUNK + 1];       // where `exact`: the double trig
+    long double cos_a[CHUNK + 1], sin_a[CHUNK + 1];  // the extended trig, where `extended`
+    bool exact[CHUNK + 1];                           // the angle's samples may be drawn
+    bool extended[CHUNK + 1];
     unsigned sides[CHUNK + 1];
     bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
     bool gone[CHUNK + 1];  // no pass has a sample at this angle (beyond the cylinder)
@@ -282,6 +283,26 @@ std::size_t innermost(const std::vector<double>& radii) {
     return best;
 }
 
+// The extended cosine and sine of angle j, taken once.
+void extend_trig(AngleChunk& ch, int j) {
+    if (ch.extended[j]) return;
+    long double rad = radians(ch.a[j]);
+    ch.cos_a[j] = cosl(rad);
+    ch.sin_a[j] = sinl(rad);
+    ch.extended[j] = true;
+}
+
+// The trig of an angle whose samples may be drawn: an ellipse's samples are
+// formed from the double cosine and sine, and need the extended ones only
+// near an integer (chunk_samples); a cylinder's always do.
+void set_trig(const Ring& ring, AngleChunk& ch, int j) {
+    double rad = radians(ch.a[j]);
+    ch.cos_d[j] = std::cos(rad);
+    ch.sin_d[j] = std::sin(rad);
+    ch.extended[j] = false;
+    if (ring.shape == Shape::cylinder) extend_trig(ch, j);
+}
+
 // Fills a chunk with the angles to come; returns false when there are none.
 // Every angle is judged roughly first: a sample's pixel moves monotonically
 // with the pass radius, so the innermost and outermost passes bound all the
@@ -290,7 +311,10 @@ std::size_t innermost(const std::vector<double>& radii) {
 bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, AngleWalk& w,
                 AngleChunk& ch) {
     ch.count = 0;
-    for (; !w.done && w.a <= until && ch.count < CHUNK; next_angle(ring, w)) ch.a[++ch.count] = w.a;
+    for (; !w.done && w.a <= until && ch.count < CHUNK; next_angle(ring, w)) {
+        ch.a[++ch.count] = w.a;
+        ch.extended[ch.count] = false;
+    }
     if (ch.count == 0) return false;
     // Most chunks of a large ring lie off a thread's stripe: judged whole,
     // from the arc's bounds, they need no angle's trig but the last one's.
@@ -305,11 +329,7 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, 
             int last = ch.count;
             ch.sides[last] = sides;
             ch.exact[last] = true;  // it may start the next chunk's first segment
-            long double rad = radians(ch.a[last]);
-            ch.cos_a[last] = cosl(rad);
-            ch.cos_d[last] = static_cast<double>(ch.cos_a[last]);
-            ch.sin_a[last] = sinl(rad);
-            ch.sin_d[last] = static_cast<double>(ch.sin_a[last]);
+            set_trig(ring, ch, last);
             return true;
         }
     }
@@ -327,12 +347,9 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, 
     for (int j = 1; j <= ch.count; ++j) {
         ch.exact[j] = !ch.gone[j] && (!ch.off[j] || j == ch.count || !ch.off[j + 1]);
         if (ch.exact[j]) {
-            long double rad = radians(ch.a[j]);
-            ch.cos_a[j] = cosl(rad);
-            ch.cos_d[j] = static_cast<double>(ch.cos_a[j]);
-            ch.sin_a[j] = sinl(rad);
-            ch.sin_d[j] = static_cast<double>(ch.sin_a[j]);
-            ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+            set_trig(ring, ch, j);
+            if (ring.shape == Shape::cylinder)
+                ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
     }
     return true;
@@ -349,39 +366,41 @@ bool nothing_drawn(const AngleChunk& ch) {
 // The chunk's last angle becomes the next chunk's slot 0.
 void carry_over(AngleChunk& ch) {
     ch.a[0] = ch.a[ch.count];
-    ch.cos_a[0] = ch.cos_a[ch.count];
     ch.cos_d[0] = ch.cos_d[ch.count];
     ch.sin_d[0] = ch.sin_d[ch.count];
-    ch.sin_a[0] = ch.sin_a[ch.count];
     ch.exact[0] = ch.exact[ch.count];
+    ch.extended[0] = ch.extended[ch.count];
+    if (ch.extended[0]) {
+        ch.cos_a[0] = ch.cos_a[ch.count];
+        ch.sin_a[0] = ch.sin_a[ch.count];
+    }
     ch.sides[0] = ch.sides[ch.count];
     ch.has_before = true;
 }
 
 // One coordinate of an ellipse's sample, (trig * stretch * rp + centre) *
-// rate, truncated. Formed in double from the double of the extended trig,
-// it lies within `slack` of the value formed in extended precision: the
-// double trig is within 2^-53 of it, and each of the four double roundings
-// adds 2^-53 of a value below (|stretch * rp| + |centre|) * rate; the slack
-// takes 2^-48 of that, and a larger slack is always exact, it only takes
-// the extended precision more often. Where the double value lies that near
-// an integer, or beyond the range the double truncation holds, it is formed
-// again exactly.
-std::int32_t ellipse_pixel(double trig_d, long double trig, double stretch, double rp, double centre,
-                           double rate, double slack) {
+// rate, truncated, formed in double from the double trig: the double
+// cosine and sine lie within 2^-52 of the extended ones (both are within an
+// ulp of the true value), and each of the four double roundings adds 2^-53
+// of a value below (|stretch * rp| + |centre|) * rate, so the value lies
+// within `slack`, 2^-48 of that, of the one formed in extended precision.
+// A larger slack is always exact: it only takes the extended precision more
+// often. False where the double value lies that near an integer, or beyond
+// the range the double truncation holds: then it is formed again exactly.
+bool ellipse_pixel(double trig_d, double stretch, double rp, double centre, double rate,
+                   double slack, std::int32_t& pixel) {
     double v = (trig_d * stretch * rp + centre) * rate;
-    if (std::fabs(v) < 0x1p30) {
-        auto p = static_cast<std::int32_t>(v);
-        double a = std::fabs(v - p);
-        if (a >= slack && a <= 1 - slack) return p;
-    }
-    return mm_to_pixel(trig * stretch * rp + centre, rate);
+    if (!(std::fabs(v) < 0x1p30)) return false;
+    auto p = static_cast<std::int32_t>(v);
+    double a = std::fabs(v - p);
+    pixel = p;
+    return a >= slack && a <= 1 - slack;
 }
 
-// The samples of the pass at radius rp at the angles of the chunk that have
-// their exact trig (slot 0 included): for an ellipse, formed in double
-// where that is exact.
-void chunk_samples(const Ring& ring, const AngleChunk& ch, double rp, Sample* s) {
+// The samples of the pass at radius rp at the angles of the chunk whose
+// samples may be drawn (slot 0 included): for an ellipse formed in double,
+// and from the extended trig only where that is not exact.
+void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
     if (ring.shape != Shape::ellipse) {
         for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j)
             if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
@@ -391,8 +410,12 @@ void chunk_samples(const Ring& ring, const AngleChunk& ch, double rp, Sample* s)
     double slack_y = 0x1p-48 * ring.rate * (std::fabs(rp) + std::fabs(ring.Y) + 1);
     for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
         if (!ch.exact[j]) continue;
-        s[j] = {ellipse_pixel(ch.cos_d[j], ch.cos_a[j], ring.k, rp, ring.X, ring.rate, slack_x),
-                ellipse_pixel(ch.sin_d[j], ch.sin_a[j], 1, rp, ring.Y, ring.rate, slack_y), true};
+        s[j].defined = true;
+        if (ellipse_pixel(ch.cos_d[j], ring.k, rp, ring.X, ring.rate, slack_x, s[j].x) &&
+            ellipse_pixel(ch.sin_d[j], 1, rp, ring.Y, ring.rate, slack_y, s[j].y))
+            continue;
+        extend_trig(ch, j);
+        s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
     }
 }
 
