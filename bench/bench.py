@@ -146,7 +146,8 @@ def pinned(prog):
 
 
 def idle_cpus(count, seconds=1.0):
-    """The `count` CPUs this process may use that were idlest over `seconds`."""
+    """The `count` CPUs this process may use that were idlest over `seconds`,
+    CPU 0 last: it takes most of the machine's interrupts."""
     def idle_times():
         times = {}
         with open("/proc/stat") as f:
@@ -160,7 +161,7 @@ def idle_cpus(count, seconds=1.0):
     time.sleep(seconds)
     after = idle_times()
     usable = sorted(os.sched_getaffinity(0))
-    return sorted(usable, key=lambda c: -(after.get(c, 0) - before.get(c, 0)))[:count]
+    return sorted(usable, key=lambda c: (c == 0, -(after.get(c, 0) - before.get(c, 0))))[:count]
 
 
 def run_once(argv, cwd, bmp, out):
