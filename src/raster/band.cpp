@@ -31,8 +31,6 @@ constexpr double ROUNDING_MARGIN = 1e-6;
 // pixel position along u, whichever axis that is.
 bool u_is_x(const Line& ln) { return std::fabs(ln.incx) == 1; }
 
-long double value_u(const Line& ln, bool ux, float K) { return sample_along(ln, ux, K); }
-long double value_w(const Line& ln, bool ux, float K) { return sample_along(ln, !ux, K); }
 
 // A line seen across the band: w = across + slope * u at every sample.
 struct Track {
@@ -106,8 +104,9 @@ const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
 void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t& first,
                  std::int64_t& last) {
     // Sample 0 has none before it: its column does not count.
-    std::int64_t before = trunc_i32(value_u(ln, ux, p.before));
-    std::int64_t after = trunc_i32(value_u(ln, ux, p.after));
+    double slack = rounding_slack(p.after + std::fabs(ux ? ln.fx0 : ln.fy0) + 1);
+    std::int64_t before = pixel_along(ln, ux, p.before, slack);
+    std::int64_t after = pixel_along(ln, ux, p.after, slack);
     bool rising = (ux ? ln.incx : ln.incy) > 0;
     first = std::max<std::int64_t>(1, (rising ? before : after) + 1);
     last = (rising ? after : before) - 1;
@@ -162,7 +161,10 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
         const PlottedSamples& plotted = plotted_by_length(recent, *p, *b.seq);
         if (plotted.lo > plotted.hi) continue;
         Track t{p, p->incx * p->incy, 0, plotted.lo, plotted.hi, 0, 0, {}};  // the u increment is +-1
-        t.across = static_cast<double>(value_w(*p, ux, 0) - t.slope * value_u(*p, ux, 0));
+        // At K = 0 the positions are the start's, plus 0.49.
+        double u0 = static_cast<double>(ux ? p->fx0 : p->fy0) + SAMPLE_ROUNDING;
+        double w0 = static_cast<double>(ux ? p->fy0 : p->fx0) + SAMPLE_ROUNDING;
+        t.across = w0 - t.slope * u0;
         cross_whole(*p, ux, plotted, t.first, t.last);
         if (t.first > t.last) {
             b.loose.push_back(p);
@@ -221,12 +223,11 @@ double inward(const Track& t, std::int64_t c) {
 // between. Compared with the lines lowest (highest) at c0, c1 and between.
 template <bool Lowest>
 bool may_bound(const Track& t, const Track* const* anchors, std::int64_t c0, std::int64_t c1) {
+    double t0 = inward<Lowest>(t, c0), t1 = inward<Lowest>(t, c1);
     for (int i = 0; i < 3; ++i) {
         const Track& e = *anchors[i];
         double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
-        if (inward<Lowest>(t, c0) - inward<Lowest>(e, c0) > margin &&
-            inward<Lowest>(t, c1) - inward<Lowest>(e, c1) > margin)
-            return false;
+        if (t0 - inward<Lowest>(e, c0) > margin && t1 - inward<Lowest>(e, c1) > margin) return false;
     }
     return true;
 }
@@ -237,12 +238,17 @@ template <bool Lowest>
 void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
                      std::vector<const Track*>& out) {
     const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
-    const Track* anchors[3];
+    const Track* anchors[3] = {begin, begin, begin};
     const std::int64_t columns[3] = {c0, c0 + (c1 - c0) / 2, c1};
-    for (int i = 0; i < 3; ++i)
-        anchors[i] = std::min_element(begin, end, [c = columns[i]](const Track& s, const Track& t) {
-            return inward<Lowest>(s, c) < inward<Lowest>(t, c);
-        });
+    double least[3] = {INFINITY, INFINITY, INFINITY};
+    for (const Track* t = begin; t != end; ++t)
+        for (int i = 0; i < 3; ++i) {
+            double v = inward<Lowest>(*t, columns[i]);
+            if (v < least[i]) {
+                least[i] = v;
+                anchors[i] = t;
+            }
+        }
     out.clear();
     for (const Track* t = begin; t != end; ++t)
         if (may_bound<Lowest>(*t, anchors, c0, c1)) out.push_back(t);
@@ -479,10 +485,16 @@ std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end,
     std::ptrdiff_t count = end - begin, step = Lowest ? 1 : -1;
     const Track* from = Lowest ? begin : end - 1;
     const Track* e = from;
+    double nearest = inward_at(*e);
     std::ptrdiff_t seen = 0;
-    for (const Track* t = from; seen < count && least_inward(*t) <= inward_at(*e) + widest; t += step, ++seen)
-        if (inward_at(*t) < inward_at(*e)) e = t;
-    double limit = inward_at(*e) + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
+    for (const Track* t = from; seen < count && least_inward(*t) <= nearest + widest; t += step, ++seen) {
+        double v = inward_at(*t);
+        if (v < nearest) {
+            nearest = v;
+            e = t;
+        }
+    }
+    double limit = nearest + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
     std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
     const Track* t = from;
     for (std::ptrdiff_t i = 0; i < seen; ++i, t += step)
