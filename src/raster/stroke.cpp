@@ -93,11 +93,18 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
         inside = r.x_lo == reach.x_lo && r.x_hi == reach.x_hi && r.y_lo == reach.y_lo && r.y_hi == reach.y_hi;
         if (stroke_done<Black>(canvas, DX, r, x0, y0, x1, y1, from, to, half)) return;
     }
-    double a = offset_direction(ddx, ddy);
-    long double cos_a = cosl(a), sin_a = sinl(a);
+    // A thin stroke's one line lies at offset 0, where the direction's
+    // cosine and sine are multiplied by zero: they need not be found.
+    long double cos_a = 0, sin_a = 0;
+    if (Plain || half != 0) {
+        double a = offset_direction(ddx, ddy);
+        cos_a = cosl(a);
+        sin_a = sinl(a);
+    }
     float step = sample_step(half);
     bool together = !Plain && band_fits(x0, y0, x1, y1, half);
-    std::vector<Line> lines;
+    thread_local std::vector<Line> lines;  // kept from stroke to stroke: no allocation each time
+    lines.clear();
     for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {
         double ox = t * cos_a;
         double oy = t * sin_a;
