@@ -26,7 +26,7 @@ constexpr int STRIPES_PER_THREAD = 4;
 // A smaller canvas is cleared by one thread.
 constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
 // Strokes remembered at most: a few hundred kilobytes.
-constexpr std::size_t MOST_RECENT = 4096;
+constexpr std::size_t MOST_RECENT = 512;
 
 std::uint64_t bits_of(double v) {
     std::uint64_t b;

@@ -419,7 +419,7 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
     }
     // A stretch of columns at a time, so that a band a million pixels long
     // needs no more memory than a short one.
-    constexpr std::int64_t STRETCH = 4096;
+    constexpr std::int64_t STRETCH = 1024;
     std::vector<std::int32_t>&low = b.low, &high = b.high;
     for (std::int64_t c0 = from; c0 <= to; c0 += STRETCH) {
         std::int64_t c1 = std::min(to, c0 + STRETCH - 1);
