@@ -41,6 +41,26 @@ TEST(Limits, CircleSamplesOnTheCanvasUpToTenTurnsAtTenCanvasSides) {
         auto r = run_text(CENTRE + c.record, "d.txt");
         EXPECT_EQ(r.err, c.refused ? CIRCLE_LIMIT : "") << c.record;
     }
+    // Refused at once, not walked or split without end: from an infinite
+    // start angle there are endless samples and no turns to count them by;
+    // an arc of 9e9 mm lies beyond 2^30 pixels, where no bound tells which
+    // of its 7e11 samples come near the canvas, so all of them count.
+    const struct {
+        const char* code;
+        const char *r1, *r2;
+    } endless[] = {
+        {"CL", "   10.000", "   -9e999"},
+        {"CZ", "   10.000", "   -9e999"},
+        {"CL", "      9e9", "    8.000"},
+    };
+    for (auto& e : endless) {
+        std::string record = rec(e.code, 0, 1, 0, 1, 0, 0, 150, ' ', 20);
+        record.replace(20, 9, e.r1).replace(30, 9, e.r2);
+        auto r = run_text(CENTRE + record, "d.txt");
+        EXPECT_EQ(r.err, "d.txt:4: warning: " + std::string(e.code) +
+                             " ignored: more samples on the canvas than a ten-turn arc ten times its size\n")
+            << record;
+    }
     // Around the canvas too, and drawn: its flat offsets of up to 1164 mm
     // take it far past the sides where it crosses the canvas's rows.
     auto cz = run_text(CENTRE + rec("CZ", 0, 1, 0, 1, 1100, 0, 3600, ' ', 2000), "d.txt");

@@ -231,6 +231,16 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
     hi = *std::max_element(std::begin(corners), std::end(corners));
 }
 
+// The sides of the area that y from y_lo to y_hi (within err) lies beyond.
+// y holds near a cylinder's edge too, as for one sample (`beyond`).
+unsigned y_sides(double y_lo, double y_hi, double err, Area area) {
+    if (!(std::fabs(y_lo - err) < 0x1p30 && std::fabs(y_hi + err) < 0x1p30)) return 0;  // NaN too
+    unsigned sides = 0;
+    if (edge_of(y_hi, err, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
+    if (edge_of(y_lo, err, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
+    return sides;
+}
+
 // The sides of the area that every pass's sample at every angle a0 .. a1
 // (less than half a turn) lies beyond, and so every segment between them;
 // 0 when that cannot be told cheaply. The bounds come from double-precision
@@ -258,19 +268,15 @@ unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
         product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
         q_lo -= WIDER;
         q_hi += WIDER;
-        if (!(q_lo >= -0.99 && q_hi <= 0.99)) return 0;  // steep, or beyond the cylinder
+        if (!(q_lo >= -0.99 && q_hi <= 0.99)) return y_sides(y_lo, y_hi, err_y, area);  // x is steep, or gone
         x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
         x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
         err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
     }
-    const double values[] = {x_lo - err_x, x_hi + err_x, y_lo - err_y, y_hi + err_y};
-    for (double v : values)
-        if (!(std::fabs(v) < 0x1p30)) return 0;  // NaN too
-    unsigned sides = 0;
+    if (!(std::fabs(x_lo - err_x) < 0x1p30 && std::fabs(x_hi + err_x) < 0x1p30)) return 0;  // NaN too
+    unsigned sides = y_sides(y_lo, y_hi, err_y, area);
     if (edge_of(x_hi, err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
     if (edge_of(x_lo, err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
-    if (edge_of(y_hi, err_y, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
-    if (edge_of(y_lo, err_y, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
     return sides;
 }
 
@@ -470,10 +476,16 @@ struct Stretch {
     unsigned sides;
 };
 
+// Parts a turn is split into at most. Near the area a part holds CHUNK
+// samples of the arc on it, so a real ring needs a few hundred; past the
+// bound the whole turn is visited, which is exact too, only slower.
+constexpr std::size_t MOST_PARTS = 4096;
+
 // Splits lo .. hi (under half a turn) until each part lies beyond a side of
-// the area or spans no more than `finest` degrees.
+// the area or spans no more than `finest` degrees, or `out` is full.
 void split_turn(const Ring& ring, Area area, double lo, double hi, double finest,
                 std::vector<Stretch>& out) {
+    if (out.size() >= MOST_PARTS) return;
     if (unsigned sides = arc_beyond(ring, lo, hi, area)) return out.push_back({lo, hi, sides});
     if (hi - lo <= finest) return out.push_back({lo, hi, 0});
     double mid = lo + (hi - lo) / 2;
@@ -486,11 +498,13 @@ void split_turn(const Ring& ring, Area area, double lo, double hi, double finest
 // less `margin` at either end, so that a sample just outside a stretch, and
 // the segment to its neighbour, lie beyond that side too. Empty when the
 // ring cannot reach the area at all; the whole turn when the bounds cannot
-// tell (near 2^30 pixels, angles beyond 1e10 degrees).
+// tell (near 2^30 pixels, angles beyond 1e10 degrees, parts past MOST_PARTS).
 std::vector<Stretch> reaching_stretches(const Ring& ring, Area area, double margin) {
+    const std::vector<Stretch> whole_turn = {{0, 360, 0}};
     std::vector<Stretch> parts, out;
     double finest = std::max(CHUNK * ring.da, 1e-9);
     for (int q = 0; q < 4; ++q) split_turn(ring, area, 90.0 * q, 90.0 * (q + 1), finest, parts);
+    if (parts.size() >= MOST_PARTS) return whole_turn;
     // Runs of parts beyond a common side; the rest is visited.
     std::size_t i = 0;
     double visit_from = 0;
@@ -535,7 +549,7 @@ double stretch_margin(const Ring& ring) { return 2 * std::fabs(ring.da) + turn_d
 // in order, and jumps over the others: calls visit(w, until) with the walk
 // at the first angle of a stretch, to be walked up to `until` degrees.
 // Returns false, having visited nothing, when it would take more than
-// `most_turns` turns.
+// `most_turns` turns, or more than can be counted.
 template <class Visit>
 bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
                     Visit visit) {
@@ -544,9 +558,12 @@ bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, lon
     double margin = stretch_margin(ring);
     AngleWalk ending = w;  // where the walk ends: its end angle, or where adding da stops changing it
     jump_to(ring, ending, INFINITY);
-    long double turn = std::floor(w.a / 360.0L), last_turn = std::floor(ending.a / 360.0L);
-    if (last_turn - turn + 1 > most_turns) return false;
-    for (; !w.done && turn <= last_turn; ++turn) {
+    long double first_turn = std::floor(w.a / 360.0L), turns = std::floor(ending.a / 360.0L) - first_turn + 1;
+    // Counted, not compared: far out a turn's number no longer changes by
+    // one, and an infinite start angle has no number at all (NaN).
+    if (!(turns <= most_turns)) return false;
+    for (long double n = 0; !w.done && n < turns; ++n) {
+        long double turn = first_turn + n;
         for (const Stretch& s : stretches) {
             long double from = turn * 360 + s.lo - margin, until = turn * 360 + s.hi + margin;
             if (w.done || until < w.a) continue;
