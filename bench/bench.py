@@ -19,6 +19,8 @@ import subprocess
 import sys
 import time
 
+from gen import frame_size  # beside this file
+
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
 PEER_PYTHON = "/usr/bin/python3"  # Debian's, which sees python3-cairo and python3-pil
@@ -29,6 +31,10 @@ SCALED = ("dial", "big", "many")  # the workloads of the scaling tables
 SCALING_DPIS = (300, 600, 1200, 2400)
 SCALING_RECORDS = (25000, 50000, 100000, 200000)
 DEFAULT_RECORDS = {"many": 100000, "overdraw": 20000}  # gen.py's
+# Every figure with its largest fields: no peer draws it, and the literal
+# loops would walk billions of samples; its time bounds what the tests only
+# check the refusals of.
+EXTREME = os.path.join(ROOT, "tests", "fixtures", "extreme.txt")
 REF_MAX_DPI = {"dial": 1200}  # the literal loops take minutes on the dial above this
 MIB = 1 << 20
 HEADER = 62
@@ -113,6 +119,21 @@ def generate(case, scratch):
     case.canvas = case.XPIX // 8 * case.YPIX
     case.txt = os.path.join(indir, case.name + ".txt")
     case.json = os.path.join(indir, case.name + ".json")
+
+
+def fixture_case(path, name):
+    """A drawing of the tests as a case for plix alone: its canvas's size
+    from its B and F records, as plix forms it."""
+    with open(path, errors="replace") as f:
+        lines = f.read().splitlines()
+    dpi = next(int(line[4:8]) for line in lines if line.startswith("B "))
+    frame = next(line for line in lines if line.startswith("F "))
+    case = Case(name, dpi, None, name)
+    _, case.XPIX, case.YPIX = frame_size(dpi, float(frame[20:29]), float(frame[30:39]))
+    case.canvas = case.XPIX // 8 * case.YPIX
+    case.record_count = len(lines)
+    case.txt, case.json = path, None
+    return case
 
 
 def commands(case, scratch, programs):
@@ -453,6 +474,16 @@ def report_main(cases):
     print()
 
 
+def report_extreme(case):
+    row = [os.path.relpath(EXTREME, ROOT), case.record_count]
+    row += [secs(case, key("plix", mode)) for mode, _ in MODES]
+    row += ["%.1f" % (plix_rss_max(case) / MIB), verdict(case, pinned_checks=True)]
+    print("plix alone on the tests' drawing of extreme records (%d x %d pixels):\n" % (case.XPIX, case.YPIX))
+    print(table(["drawing", "lines"] + ["plix %s s" % name for _, name in MODES] +
+                ["peak RSS MiB", "the same on 1, 2 and all CPUs"], rows=[row]))
+    print()
+
+
 def ratio_of(case, a, b):
     if a in case.results and b in case.results:
         return case.results[a].median() / case.results[b].median()
@@ -490,7 +521,7 @@ def main():
                     help="after the main table, time %s at %s dpi and many at %s records" %
                     (", ".join(SCALED), ", ".join(map(str, SCALING_DPIS)), ", ".join(map(str, SCALING_RECORDS))))
     ap.add_argument("--scaling-only", action="store_true", help="the scaling tables alone")
-    ap.add_argument("--workloads", default=",".join(w for w, _, _ in MAIN_CASES),
+    ap.add_argument("--workloads", default=",".join([w for w, _, _ in MAIN_CASES] + ["extreme"]),
                     help="a comma-separated subset")
     ap.add_argument("--cpus", help="A,B: pin to CPU A for one CPU, to A and B for two "
                     "(default: the two idlest when the runs start)")
@@ -546,6 +577,12 @@ def main():
                   (", ".join(skipped), args.ref_max_dpi))
         report_main(cases)
         failed += cases
+        if "extreme" in workloads:
+            extreme = fixture_case(EXTREME, "extreme")
+            log("extreme: %s" % EXTREME)
+            run_case(extreme, scratch, [key("plix", m) for m, _ in MODES], args.reps, args.budget, 0)
+            report_extreme(extreme)
+            failed.append(extreme)
         sys.stdout.flush()
     if args.scaling or args.scaling_only:
         groups = []
