@@ -160,19 +160,25 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
     for (const Line* p = begin; p != end; ++p) {
         const PlottedSamples& plotted = plotted_by_length(recent, *p, *b.seq);
         if (plotted.lo > plotted.hi) continue;
-        Track t{p, p->incx * p->incy, 0, plotted.lo, plotted.hi, 0, 0, {}};  // the u increment is +-1
+        // Built in place: a copy assembled field by field stalls the loads
+        // that move it.
+        Track& t = b.tracks.emplace_back();
+        t.ln = p;
+        t.slope = p->incx * p->incy;  // the u increment is +-1
+        t.lo = plotted.lo;
+        t.hi = plotted.hi;
         // At K = 0 the positions are the start's, plus 0.49.
         double u0 = static_cast<double>(ux ? p->fx0 : p->fy0) + SAMPLE_ROUNDING;
         double w0 = static_cast<double>(ux ? p->fy0 : p->fx0) + SAMPLE_ROUNDING;
         t.across = w0 - t.slope * u0;
         cross_whole(*p, ux, plotted, t.first, t.last);
         if (t.first > t.last) {
+            b.tracks.pop_back();
             b.loose.push_back(p);
             continue;
         }
         any_first = std::min(any_first, t.first);
         any_last = std::max(any_last, t.last);
-        b.tracks.push_back(t);
     }
     if (b.tracks.empty()) return;
     std::int64_t columns[3] = {any_first, any_first + (any_last - any_first) / 2, any_last};
@@ -217,17 +223,23 @@ double inward(const Track& t, std::int64_t c) {
     return Lowest ? at - t.half_spread() : -(at + t.half_spread());
 }
 
+// How far inward the line nearest the edge at c0, c1 or between reaches at
+// c0 and at c1, and the step's worth by which another line must stay
+// beyond it to be ruled out.
+struct Anchor {
+    double at_c0, at_c1, margin;
+};
+
 // Whether line `t` can hold the run's lowest pixel (Lowest) or highest in
 // some column of c0 .. c1: not when another line stays lower (higher) than
 // `t` can reach, by more than a step's worth, at both c0 and c1, and so in
 // between. Compared with the lines lowest (highest) at c0, c1 and between.
 template <bool Lowest>
-bool may_bound(const Track& t, const Track* const* anchors, std::int64_t c0, std::int64_t c1) {
+bool may_bound(const Track& t, const Anchor* anchors, std::int64_t c0, std::int64_t c1) {
     double t0 = inward<Lowest>(t, c0), t1 = inward<Lowest>(t, c1);
     for (int i = 0; i < 3; ++i) {
-        const Track& e = *anchors[i];
-        double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
-        if (t0 - inward<Lowest>(e, c0) > margin && t1 - inward<Lowest>(e, c1) > margin) return false;
+        const Anchor& e = anchors[i];
+        if (t0 - e.at_c0 > e.margin && t1 - e.at_c1 > e.margin) return false;
     }
     return true;
 }
@@ -238,7 +250,7 @@ template <bool Lowest>
 void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
                      std::vector<const Track*>& out) {
     const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
-    const Track* anchors[3] = {begin, begin, begin};
+    const Track* nearest[3] = {begin, begin, begin};
     const std::int64_t columns[3] = {c0, c0 + (c1 - c0) / 2, c1};
     double least[3] = {INFINITY, INFINITY, INFINITY};
     for (const Track* t = begin; t != end; ++t)
@@ -246,9 +258,16 @@ void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
             double v = inward<Lowest>(*t, columns[i]);
             if (v < least[i]) {
                 least[i] = v;
-                anchors[i] = t;
+                nearest[i] = t;
             }
         }
+    // The same values may_bound would find for each line, found once.
+    Anchor anchors[3];
+    for (int i = 0; i < 3; ++i) {
+        const Track& e = *nearest[i];
+        double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
+        anchors[i] = {inward<Lowest>(e, c0), inward<Lowest>(e, c1), margin};
+    }
     out.clear();
     for (const Track* t = begin; t != end; ++t)
         if (may_bound<Lowest>(*t, anchors, c0, c1)) out.push_back(t);
@@ -546,9 +565,10 @@ void plot_partial_columns(std::uint8_t* canvas, std::int32_t DX, const Track& t,
     double slack_x = rounding_slack(K[t.hi] * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
     double slack_y = rounding_slack(K[t.hi] * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
     auto plot_outside = [&](std::int64_t n) {
-        std::int32_t x = pixel_along(ln, true, K[n], slack_x), y = pixel_along(ln, false, K[n], slack_y);
-        std::int32_t u = ux ? x : y;
+        std::int32_t u = pixel_along(ln, ux, K[n], ux ? slack_x : slack_y);
         if (u >= t.first && u <= t.last) return false;
+        std::int32_t w = pixel_along(ln, !ux, K[n], ux ? slack_y : slack_x);
+        std::int32_t x = ux ? u : w, y = ux ? w : u;
         std::uint8_t& byte = canvas[pixel_byte(DX, x, y)];
         byte = Black ? static_cast<std::uint8_t>(byte & ~pixel_bit(x)) : static_cast<std::uint8_t>(byte | pixel_bit(x));
         return true;
