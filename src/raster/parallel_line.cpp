@@ -133,13 +133,19 @@ template bool box_done<true>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
 template bool box_done<false>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
 
 bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
-                  Line& ln) {
+                  bool next, Line& ln) {
     std::int32_t ldx = trunc_i32(static_cast<long double>(fx1) - fx0);
     std::int32_t ldy = trunc_i32(static_cast<long double>(fy1) - fy0);
-    ln.L = std::max(std::llabs(ldx), std::llabs(ldy));
-    if (ln.L == 0) return false;
+    std::int64_t L = std::max(std::llabs(ldx), std::llabs(ldy));
+    if (L == 0) return false;
     ln.fx0 = fx0;
     ln.fy0 = fy0;
+    // L, the increments and kf, kt follow from the run, from, to and step
+    // alone: a stroke's parallel lines mostly share them, and they are kept.
+    if (next && ln.ldx == ldx && ln.ldy == ldy) return true;
+    ln.ldx = ldx;
+    ln.ldy = ldy;
+    ln.L = L;
     ln.incx = static_cast<long double>(ldx) / ln.L;
     ln.incy = static_cast<long double>(ldy) / ln.L;
     ln.kf = trunc_i32(static_cast<long double>(ln.L) * from);

@@ -23,12 +23,14 @@ struct Line {
     double incx, incy;
     std::int32_t kf, kt;
     float step;
+    std::int32_t ldx, ldy;  // the whole-pixel run the increments divide by L
 };
 
 // False for a line of no whole pixel, on which no sample can lie strictly
-// between kf and kt.
+// between kf and kt. With `next`, ln holds the line before, of the same
+// from, to and step.
 bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
-                  Line& ln);
+                  bool next, Line& ln);
 
 inline long double sample_x(const Line& ln, float K) {
     return static_cast<long double>(K) * ln.incx + ln.fx0 + SAMPLE_ROUNDING;
