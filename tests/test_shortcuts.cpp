@@ -88,6 +88,24 @@ TEST(Shortcuts, LongStrokesAcrossTheEndOfTheTableOfPositions) {
     }
 }
 
+// A band's lines each advance a whole pixel along x or along y. Strokes
+// along either axis give lines of one axis; at 45 degrees the offsets
+// round some lines to each, in the order of their offsets, so that they
+// must be parted. Each direction takes the ends of the band's columns from
+// the first sample of a column or from its last.
+TEST(Shortcuts, BandsAlongOneAxisOrBoth) {
+    const int ends[][5] = {{10, 10, 40, 40, 2}, {40, 40, 10, 10, 2}, {10, 40, 40, 10, 2},
+                           {40, 10, 10, 40, 2}, {5, 5, 45, 45, 3},   {40, 40, 10, 10, 1},
+                           {8, 20, 50, 20, 2},  {50, 26, 8, 26, 2},  {30, 5, 30, 42, 3},
+                           {24, 42, 24, 5, 1},  {8, 5, 50, 19, 2},   {50, 42, 36, 5, 2}};
+    for (auto& e : ends) {
+        std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
+        stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, e[4]);
+        stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, e[4]);
+        EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3] << " half " << e[4];
+    }
+}
+
 // Tiles of the 64 x 48 canvas, their x edges on whole bytes, as the
 // threads' stripes are: a figure drawn tile by tile must equal it drawn
 // whole.

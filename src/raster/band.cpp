@@ -476,9 +476,16 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     std::int64_t n = K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), t.lo, t.hi) : t.lo;
     while (n > t.lo && reached(n - 1)) --n;
     while (!reached(n)) ++n;  // the line crosses c whole: a sample lies in it
-    std::int64_t m = n;
-    while (m < t.hi && column(m + 1) == c) ++m;
-    std::int32_t w = pixel_along(ln, !ux, K[Lowest == (inc_w >= 0) ? n : m], slack_w);
+    if (Lowest != (inc_w >= 0)) {
+        // The edge lies at the column's last sample. u moves one way, so the
+        // column's samples run from n to just before the first beyond it:
+        // from a guess about a column on, the same last one is found.
+        std::int64_t m = std::min(n + static_cast<std::int64_t>(b.seq->per_K), t.hi);
+        while (m > n && column(m) != c) --m;
+        while (m < t.hi && column(m + 1) == c) ++m;
+        n = m;
+    }
+    std::int32_t w = pixel_along(ln, !ux, K[n], slack_w);
     edge = Lowest ? std::min(edge, w) : std::max(edge, w);
 }
 
@@ -636,7 +643,11 @@ void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, c
 
 template <bool Black>
 void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, std::vector<Line>& lines) {
-    auto split = std::stable_partition(lines.begin(), lines.end(), u_is_x);
+    // The lines of a band mostly share one axis, in order already: then
+    // they are not partitioned again (that takes a buffer from the heap).
+    auto split = std::is_partitioned(lines.begin(), lines.end(), u_is_x)
+                     ? std::partition_point(lines.begin(), lines.end(), u_is_x)
+                     : std::stable_partition(lines.begin(), lines.end(), u_is_x);
     const Line* all = lines.data();
     const Line* mid = all + (split - lines.begin());
     draw_lines<Black>(canvas, DX, area, inside, all, mid, true);
