@@ -133,16 +133,24 @@ template bool box_done<true>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
 template bool box_done<false>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
 
 bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
-                  bool next, Line& ln) {
+                  RecentRuns& recent, Line& ln) {
     std::int32_t ldx = trunc_i32(static_cast<long double>(fx1) - fx0);
     std::int32_t ldy = trunc_i32(static_cast<long double>(fy1) - fy0);
     std::int64_t L = std::max(std::llabs(ldx), std::llabs(ldy));
     if (L == 0) return false;
+    // L, the increments and kf, kt follow from the run, from, to and step
+    // alone: a line of a run made before lends them.
+    for (int i = 0; i < recent.count; ++i) {
+        const Line& r = recent.line[i];
+        if (r.ldx == ldx && r.ldy == ldy) {
+            ln = r;
+            ln.fx0 = fx0;
+            ln.fy0 = fy0;
+            return true;
+        }
+    }
     ln.fx0 = fx0;
     ln.fy0 = fy0;
-    // L, the increments and kf, kt follow from the run, from, to and step
-    // alone: a stroke's parallel lines mostly share them, and they are kept.
-    if (next && ln.ldx == ldx && ln.ldy == ldy) return true;
     ln.ldx = ldx;
     ln.ldy = ldy;
     ln.L = L;
@@ -151,6 +159,9 @@ bool line_between(float fx0, float fy0, float fx1, float fy1, double from, doubl
     ln.kf = trunc_i32(static_cast<long double>(ln.L) * from);
     ln.kt = trunc_i32(static_cast<long double>(ln.L) * to);
     ln.step = step;
+    recent.line[recent.next] = ln;
+    recent.next = (recent.next + 1) % RecentRuns::KEPT;
+    recent.count = std::min(recent.count + 1, RecentRuns::KEPT);
     return true;
 }
 

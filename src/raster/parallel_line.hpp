@@ -26,11 +26,20 @@ struct Line {
     std::int32_t ldx, ldy;  // the whole-pixel run the increments divide by L
 };
 
+// The lines of one stroke (one from, to and step) last made of each of a
+// few runs: a stroke's ends round to floats a little differently from line
+// to line, so that its lines take two to four runs.
+struct RecentRuns {
+    static constexpr int KEPT = 4;
+    Line line[KEPT];
+    int count = 0;  // of line[] filled
+    int next = 0;   // the one replaced next
+};
+
 // False for a line of no whole pixel, on which no sample can lie strictly
-// between kf and kt. With `next`, ln holds the line before, of the same
-// from, to and step.
+// between kf and kt. `recent` holds lines of the same from, to and step.
 bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
-                  bool next, Line& ln);
+                  RecentRuns& recent, Line& ln);
 
 inline long double sample_x(const Line& ln, float K) {
     return static_cast<long double>(K) * ln.incx + ln.fx0 + SAMPLE_ROUNDING;

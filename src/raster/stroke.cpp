@@ -105,8 +105,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     bool together = !Plain && band_fits(x0, y0, x1, y1, half);
     thread_local std::vector<Line> lines;  // kept from stroke to stroke: no allocation each time
     lines.clear();
-    Line ln{};
-    bool next = false;  // ln holds the stroke's line before
+    RecentRuns recent;
     for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {
         double ox = t * cos_a;
         double oy = t * sin_a;
@@ -114,8 +113,8 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
         float fy0 = y0 + static_cast<long double>(oy);
         float fx1 = x1 + static_cast<long double>(ox);
         float fy1 = y1 + static_cast<long double>(oy);
-        if (line_between(fx0, fy0, fx1, fy1, from, to, step, next, ln)) {
-            next = true;
+        Line ln;
+        if (line_between(fx0, fy0, fx1, fy1, from, to, step, recent, ln)) {
             if (Plain)
                 line_plain<Black>(canvas, DX, DY, ln);
             else if (together)
