@@ -41,9 +41,9 @@ void log_call(const char* what) {
 }
 
 void maybe_signal(const char* call) {
-    const char* spec = std::getenv("PLIX_FAULT_SIGNAL");
+    const char* wanted = std::getenv("PLIX_FAULT_SIGNAL");
     std::size_t n = std::strlen(call);
-    if (spec && std::strncmp(spec, call, n) == 0 && spec[n] == ':') ::raise(std::atoi(spec + n + 1));
+    if (wanted && std::strncmp(wanted, call, n) == 0 && wanted[n] == ':') ::raise(std::atoi(wanted + n + 1));
 }
 
 long env_number(const char* name) {
