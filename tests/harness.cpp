@@ -115,6 +115,16 @@ std::string read_file(const std::string& path) {
     return all.str();
 }
 
+std::string command_output(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char block[4096];
+        for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) out.append(block, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 bool file_exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;

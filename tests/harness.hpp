@@ -66,4 +66,7 @@ void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 
+// What a shell command prints on standard output (a script that writes a drawing).
+std::string command_output(const std::string& command);
+
 }  // namespace plix::test

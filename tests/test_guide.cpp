@@ -5,7 +5,6 @@
 //   cmake --build build --target images, then commit docs/images.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char block[4096];
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) out.append(block, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 // Each picture's name and the drawing it shows.
 std::map<std::string, std::string> drawings() {
     std::map<std::string, std::string> texts;
@@ -38,7 +27,7 @@ std::map<std::string, std::string> drawings() {
                 EXPECT_EQ(texts.count(name), 0u) << "two drawings are named " << name;
                 texts[name] = test::read_file(e.path());
             }
-    texts["ring"] = output_of("sh " PLIX_SOURCE_DIR "/docs/examples/ring.sh");
+    texts["ring"] = test::command_output("sh " PLIX_SOURCE_DIR "/docs/examples/ring.sh");
     return texts;
 }
 

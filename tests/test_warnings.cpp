@@ -3,7 +3,6 @@
 // comments and the bundled drawings give no warning.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -86,16 +85,6 @@ TEST(Warnings, ABAfterTheCanvasIsTold) {
     EXPECT_EQ(run_text(rec("B", 300, 0, 0, 0) + rec("B", 254, 0, 0, 0) + rate10(), "d.txt").err, "");
 }
 
-std::string read_command(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = ::popen(command.c_str(), "r")) {
-        char block[4096];
-        for (std::size_t n; (n = std::fread(block, 1, sizeof block, p)) > 0;) out.append(block, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 TEST(Warnings, TheBundledDrawingsGiveNone) {
     int drawings = 0;
     for (const char* dir : {"/examples", "/docs/examples"})
@@ -105,7 +94,7 @@ TEST(Warnings, TheBundledDrawingsGiveNone) {
                 ++drawings;
             }
     EXPECT_GE(drawings, 10);
-    std::string ring = read_command("sh " PLIX_SOURCE_DIR "/docs/examples/ring.sh");
+    std::string ring = test::command_output("sh " PLIX_SOURCE_DIR "/docs/examples/ring.sh");
     ASSERT_FALSE(ring.empty());
     EXPECT_EQ(run_text(ring, "ring.txt").err, "");
 }

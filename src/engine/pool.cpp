@@ -89,18 +89,6 @@ void draw(Task t) {
     for (const FigureJob& job : *t.jobs) draw_job_in(job, *t.canvas, t.area);
 }
 
-// An exception must not end a thread, which would end the process: the
-// first goes to the caller of finish_batches, and the task counts as done.
-void draw_keeping_failure(Pool& p, Task t, std::unique_lock<std::mutex>& hold) {
-    try {
-        draw(t);
-    } catch (...) {
-        hold.lock();
-        if (!p.failure) p.failure = std::current_exception();
-        hold.unlock();
-    }
-}
-
 // Marks the task done and lets go of the batches every stripe is past.
 void finish(Pool& p, Task t) {
     p.busy[t.stripe] = false;
@@ -115,6 +103,22 @@ void finish(Pool& p, Task t) {
 
 bool all_drawn(const Pool& p) { return p.first == p.came; }
 
+// Draws a task taken under the lock, which is let go while it draws. An
+// exception must not end a thread, which would end the process: the first
+// goes to the caller of finish_batches, and the task counts as done.
+void draw_taken(Pool& p, Task t, std::unique_lock<std::mutex>& hold) {
+    hold.unlock();
+    std::exception_ptr failed;
+    try {
+        draw(t);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    hold.lock();
+    if (failed && !p.failure) p.failure = failed;
+    finish(p, t);
+}
+
 // Draws tasks with the lock held but for the drawing, until `enough`.
 template <class Enough>
 void help(Pool& p, std::unique_lock<std::mutex>& hold, Enough enough) {
@@ -124,10 +128,7 @@ void help(Pool& p, std::unique_lock<std::mutex>& hold, Enough enough) {
             p.done.wait(hold);
             continue;
         }
-        hold.unlock();
-        draw_keeping_failure(p, t, hold);
-        hold.lock();
-        finish(p, t);
+        draw_taken(p, t, hold);
     }
 }
 
@@ -140,10 +141,7 @@ void work(Pool& p, int worker) {
             p.wake.wait(hold);
             continue;
         }
-        hold.unlock();
-        draw_keeping_failure(p, t, hold);
-        hold.lock();
-        finish(p, t);
+        draw_taken(p, t, hold);
     }
 }
 
