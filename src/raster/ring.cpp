@@ -720,10 +720,6 @@ Area ring_reach(const Ring& ring) {
     return {trunc_i32(bounds[0]), trunc_i32(bounds[1]), trunc_i32(bounds[2]), trunc_i32(bounds[3])};
 }
 
-long double ring_samples(const Ring& ring) {
-    return (static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK - ring.a0) / ring.da;
-}
-
 double ring_step(double r1, double rate) {
     return (static_cast<long double>(SAMPLE_MM) * rate * 360) /
            (static_cast<long double>(r1) * 2 * PI * rate);

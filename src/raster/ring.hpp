@@ -49,9 +49,6 @@ bool ring_complete(const Ring& ring);
 // The pixels the ring can touch.
 Area ring_reach(const Ring& ring);
 
-// Samples a pass takes.
-long double ring_samples(const Ring& ring);
-
 // The first of the ring's angles at or above x, reached by the jumps
 // draw_ring_in takes over angles that cannot reach its area; NaN when the
 // walk ends before. The same as stepping angle after angle: for tests.
