@@ -21,12 +21,12 @@ namespace {
 constexpr double MOST_TURNS = 10;
 constexpr double MOST_SIDES = 10;
 
-// Whether one pass would visit more angles that may reach the canvas than
-// any real figure needs (the others cost nothing).
-bool too_many_samples(const Ring& ring, const Canvas& c) {
+// The angles a pass visits that may reach the canvas (the others cost
+// nothing); infinite when more than any real figure needs.
+long double angles_on_canvas(const Ring& ring, const Canvas& c) {
     double longest_mm = std::max(c.XPIX, c.YPIX) / ring.rate;
     long double most = MOST_TURNS * 360 / ring_step(MOST_SIDES * longest_mm, ring.rate);
-    return ring_angles_reaching(ring, whole_canvas(c.DX, c.DY), most) > most;
+    return ring_angles_reaching(ring, whole_canvas(c.DX, c.DY), most);
 }
 
 void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawState& st,
@@ -48,7 +48,8 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
     ring.radii = pass_radii(rec.r1, w, p);
-    if (too_many_samples(ring, st.engine.canvas)) {
+    job.ring_angles = angles_on_canvas(ring, st.engine.canvas);  // the engine's estimate of its work too
+    if (!std::isfinite(job.ring_angles)) {
         con_warn(con, std::string(command) +
                           " ignored: more samples on the canvas than a ten-turn arc ten times its size");
         return;
