@@ -64,7 +64,7 @@ Frame frame_of(std::int32_t dpi, double r1, double r2) {
 const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
     constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
     if (f.XPIX < 0 || f.YPIX < 0) return "canvas size is negative";
-    if (f.XPIX > most || f.DX * f.DY > most) return "canvas has more than 2^31-1 bytes";
+    if (f.XPIX > most) return "canvas is wider than 2^31-1 pixels";
     if (f.DX * f.DY > max_bytes) return "canvas is larger than this run allows";
     return nullptr;
 }
@@ -117,7 +117,8 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
         con_warn(con, std::string("F ignored: ") + why);
         return;
     }
-    // The sizes fit 32 bits: frame_refusal has checked them.
+    // The sizes fit 32 bits: frame_refusal has checked the width, and the
+    // height is a pixel position.
     if (!new_canvas(st.engine, static_cast<std::int32_t>(f.DX), static_cast<std::int32_t>(f.DY),
                     static_cast<std::int32_t>(f.XPIX), static_cast<std::int32_t>(f.YPIX))) {
         con_warn(con, "F ignored: no memory for the canvas");

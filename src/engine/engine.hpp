@@ -27,7 +27,10 @@ struct EngineOptions {
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
     int threads = 0;                            // 0: every usable CPU
     long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
-    std::int64_t max_canvas_bytes = INT32_MAX;  // a larger canvas is refused
+    std::int64_t max_canvas_bytes = INT64_MAX;  // a larger canvas is refused
+    // A larger canvas is drawn in bands of rows, each about this size, as
+    // the image is written; the figures wait for it meanwhile.
+    std::int64_t memory = std::int64_t{1} << 30;
 };
 
 // Figures wait in a batch, handed to the threads once it holds enough

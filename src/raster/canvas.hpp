@@ -5,25 +5,53 @@
 // Every operation skips pixels outside the canvas, so callers never clip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace plix {
 
+// Address space for `bytes` bytes, mapped without memory reserved for it:
+// a page is given memory when it is first touched. Null when there is no
+// room.
+void* map_unreserved(std::size_t bytes);
+void unmap_unreserved(void* at, std::size_t bytes);
+
 // Leaves new elements unset, as `new T[n]` does: a large canvas is filled
-// by all the threads at once instead of by the allocation.
+// by all the threads at once instead of by the allocation. With `unreserved`
+// the elements are address space alone (map_unreserved), for a canvas
+// larger than memory: only the band of rows being drawn is ever touched.
 template <class T>
 struct Unfilled : std::allocator<T> {
+    bool unreserved = false;
+    using is_always_equal = std::false_type;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
     template <class U>
     struct rebind {
         using other = Unfilled<U>;
     };
     Unfilled() = default;
+    explicit Unfilled(bool unreserved_) noexcept : unreserved(unreserved_) {}
     template <class U>
-    Unfilled(const Unfilled<U>&) noexcept {}
+    Unfilled(const Unfilled<U>& other) noexcept : unreserved(other.unreserved) {}
+    T* allocate(std::size_t n) {
+        if (!unreserved) return std::allocator<T>::allocate(n);
+        void* at = n <= SIZE_MAX / sizeof(T) ? map_unreserved(n * sizeof(T)) : nullptr;
+        if (!at) throw std::bad_alloc();
+        return static_cast<T*>(at);
+    }
+    void deallocate(T* at, std::size_t n) {
+        if (unreserved)
+            unmap_unreserved(at, n * sizeof(T));
+        else
+            std::allocator<T>::deallocate(at, n);
+    }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;
@@ -32,15 +60,31 @@ struct Unfilled : std::allocator<T> {
     void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    template <class U>
+    bool operator==(const Unfilled<U>& other) const noexcept {
+        return unreserved == other.unreserved;
+    }
+    template <class U>
+    bool operator!=(const Unfilled<U>& other) const noexcept {
+        return unreserved != other.unreserved;
+    }
 };
 
 using CanvasBytes = std::vector<std::uint8_t, Unfilled<std::uint8_t>>;
 
 struct Canvas {
-    CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made
+    CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made, unless in bands
     bool made = false;                // a frame has created it
+    // Its rows are not held: they are made a band at a time as the image is
+    // written, and `bytes` is address space only (Unfilled).
+    bool in_bands = false;
     std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
 };
+
+// Gives back the memory of rows y_lo .. y_hi - 1 of a canvas drawn in bands,
+// which read as black (0) until they are cleared again. Only whole pages
+// within those rows are given back: a page shared with another row stays.
+void release_rows(Canvas& c, std::int32_t y_lo, std::int32_t y_hi);
 
 // The pixels x_lo <= x < x_hi, y_lo <= y < y_hi of a canvas: the part of it
 // one thread draws. Its x bounds are whole bytes, so that no two areas share
@@ -56,11 +100,11 @@ inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
 }
 
 // Where pixel (x, y) of the canvas lives: bit 7 - x mod 8 of byte x div 8 of
-// row y. For pixels on the canvas only; a canvas has fewer than 2^31 bytes,
-// so the index fits 32 bits.
+// row y. For pixels on the canvas only; a canvas may hold more than 2^31
+// bytes, so the index is formed in 64 bits.
 constexpr std::int32_t row_byte(std::int32_t x) { return x >> 3; }
-constexpr std::int32_t pixel_byte(std::int32_t DX, std::int32_t x, std::int32_t y) {
-    return y * DX + row_byte(x);
+constexpr std::int64_t pixel_byte(std::int32_t DX, std::int32_t x, std::int32_t y) {
+    return std::int64_t{y} * DX + row_byte(x);
 }
 constexpr std::uint8_t pixel_bit(std::int32_t x) { return static_cast<std::uint8_t>(0x80u >> (x & 7)); }
 

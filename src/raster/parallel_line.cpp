@@ -37,7 +37,7 @@ void place(Block& b, int i, Pixel p, std::int32_t DX) {
 // fall in the same byte.
 template <bool Black>
 void block_plot(std::uint8_t* canvas, const Block& b, int count) {
-    std::int32_t at = b.byte[0];
+    std::int64_t at = b.byte[0];
     std::uint32_t bits = 0;
     for (int i = 0; i < count; ++i) {
         if (b.byte[i] != at) {

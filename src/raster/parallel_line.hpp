@@ -104,7 +104,7 @@ void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool insi
 constexpr int BLOCK = 64;
 struct Block {
     std::int32_t px[BLOCK], py[BLOCK];
-    std::int32_t byte[BLOCK];  // index of the pixel's byte in the canvas
+    std::int64_t byte[BLOCK];  // index of the pixel's byte in the canvas
     std::uint32_t bit[BLOCK];  // the pixel's bit in it
     std::int32_t risky[BLOCK];
 };

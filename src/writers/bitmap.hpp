@@ -5,12 +5,26 @@
 
 namespace plix {
 
+// How the rows of a canvas drawn in bands are made: a band of rows at a
+// time, drawn into place in `Bitmap::rows` when the writer asks for it and
+// given back once the writer is done with it, so that only one band is ever
+// held.
+struct RowBands {
+    std::int32_t rows;  // in a band, at least 1
+    void* owner;
+    // Draws canvas rows y_lo .. y_hi - 1 (row 0 at the bottom); false when
+    // they cannot be made (no memory).
+    bool (*make)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
+    void (*release)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
+};
+
 struct Bitmap {
     const std::uint8_t* rows;  // szy rows of szx bytes, bottom row first; a 1 bit is white
     std::int32_t szx, szy;
     std::int32_t XPIX, YPIX;   // the image's size in pixels
     std::int32_t dpi;          // recorded by PNG and TIFF
     int threads;               // the encoders that can spread use as many
+    const RowBands* bands = nullptr;  // null: every row is there already
 };
 
 }  // namespace plix

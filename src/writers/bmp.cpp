@@ -1,6 +1,9 @@
 #include "writers/bmp.hpp"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "writers/rows.hpp"
 
 namespace plix {
 
@@ -44,26 +47,30 @@ std::array<std::uint8_t, BMP_HEADER_SIZE> bmp_header(std::int32_t XPIX, std::int
     return out;
 }
 
-// Rows that lie back to back in the buffer go out in one write.
+// A band's rows that lie back to back in the buffer go out in one write.
 bool bmp_emit(const Bitmap& b, ByteSink& sink) {
-    const std::uint8_t* canvas = b.rows;
-    std::int32_t szx = b.szx, szy = b.szy, XPIX = b.XPIX, YPIX = b.YPIX;
-    auto header = bmp_header(XPIX, YPIX);
+    if (image_size(b.XPIX, b.YPIX) + BMP_HEADER_SIZE > UINT32_MAX)
+        return sink_refuse(sink, "the image has more bytes than a BMP's header can count (4 GiB); "
+                                 "PNG, TIFF and PBM can hold it");
+    auto header = bmp_header(b.XPIX, b.YPIX);
     if (!sink_write(sink, header.data(), header.size())) return false;
-    std::int64_t row_bytes = XPIX / 8;
-    std::int64_t total = std::int64_t{szx} * szy;
-    if (row_bytes <= 0 || YPIX <= 0) return true;
-    if (row_bytes == szx) {
-        std::int64_t n = std::min(total, row_bytes * YPIX);
-        return n <= 0 || sink_write(sink, canvas, static_cast<std::size_t>(n));
-    }
-    for (std::int64_t i = 0; i < YPIX; ++i) {
-        std::int64_t start = i * szx;
-        std::int64_t n = std::min(row_bytes, total - start);
-        if (n <= 0) break;
-        if (!sink_write(sink, canvas + start, static_cast<std::size_t>(n))) return false;
-    }
-    return true;
+    std::int64_t row_bytes = b.XPIX / 8;
+    std::int64_t total = std::int64_t{b.szx} * b.szy;
+    if (row_bytes <= 0 || b.YPIX <= 0) return true;
+    return for_each_band(b, false, [&](std::int32_t y_lo, std::int32_t y_hi) {
+        if (row_bytes == b.szx) {
+            std::int64_t start = y_lo * row_bytes;
+            std::int64_t n = std::min(total - start, row_bytes * (y_hi - y_lo));
+            return n <= 0 || sink_write(sink, b.rows + start, static_cast<std::size_t>(n));
+        }
+        for (std::int64_t i = y_lo; i < y_hi; ++i) {
+            std::int64_t start = i * b.szx;
+            std::int64_t n = std::min(row_bytes, total - start);
+            if (n <= 0) return true;
+            if (!sink_write(sink, b.rows + start, static_cast<std::size_t>(n))) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace plix

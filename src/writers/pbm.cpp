@@ -18,18 +18,17 @@ bool pbm_emit(const Bitmap& b, ByteSink& sink) {
     int n = std::snprintf(header, sizeof header, "P4\n%d %d\n", b.XPIX, b.YPIX);
     if (!sink_write(sink, header, static_cast<std::size_t>(n))) return false;
     std::size_t size = row_bytes(b);
-    std::int32_t rows = rows_per_part(b, BLOCK_BYTES);
-    std::vector<std::uint8_t> block(size * static_cast<std::size_t>(rows));
-    for (std::int32_t top = 0; top < b.YPIX; top += rows) {
-        std::int32_t count = std::min(rows, b.YPIX - top);
+    std::vector<std::uint8_t> block;
+    return for_each_part_round(b, rows_per_part(b, BLOCK_BYTES), 1, [&](const std::vector<Part>& parts) {
+        const TopRows& rows = parts[0].rows;
+        block.resize(size * static_cast<std::size_t>(rows.count));
         std::uint8_t* out = block.data();
-        for (std::int32_t r = top; r < top + count; ++r) {
-            const std::uint8_t* row = row_from_top(b, r);
+        for (std::int32_t r = rows.first; r < rows.first + rows.count; ++r) {
+            const std::uint8_t* row = row_at(rows, r);
             for (std::size_t i = 0; i < size; ++i) *out++ = static_cast<std::uint8_t>(~row[i]);  // 1 is black here
         }
-        if (!sink_write(sink, block.data(), size * static_cast<std::size_t>(count))) return false;
-    }
-    return true;
+        return sink_write(sink, block.data(), block.size());
+    });
 }
 
 }  // namespace plix

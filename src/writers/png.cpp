@@ -45,23 +45,24 @@ bool pump(z_stream& z, Deflated& d, int flush) {
     }
 }
 
-// The rows top .. top + count - 1, each behind its filter byte, deflated
-// raw: the zlib header and the checksum belong to the whole stream.
-void deflate_part(const Bitmap& b, std::int32_t top, std::int32_t count, bool last, Deflated& d) {
+// A part's rows, each behind its filter byte, deflated raw: the zlib
+// header and the checksum belong to the whole stream.
+void deflate_part(const TopRows& rows, std::size_t size, bool last, Deflated& d) {
     z_stream z{};
     if (deflateInit2(&z, LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     try {
-        std::size_t size = row_bytes(b) + 1;
-        std::int32_t stage_rows = static_cast<std::int32_t>(std::max<std::size_t>(1, STAGE_BYTES / size));
-        std::vector<std::uint8_t> stage(size * static_cast<std::size_t>(stage_rows));
+        std::size_t line = size + 1;
+        std::int32_t stage_rows = static_cast<std::int32_t>(std::max<std::size_t>(1, STAGE_BYTES / line));
+        std::vector<std::uint8_t> stage(line * static_cast<std::size_t>(stage_rows));
+        std::int32_t end = rows.first + rows.count;
         bool ok = true;
-        for (std::int32_t r = top; ok && r < top + count; r += stage_rows) {
-            std::int32_t n = std::min(stage_rows, top + count - r);
+        for (std::int32_t r = rows.first; ok && r < end; r += stage_rows) {
+            std::int32_t n = std::min(stage_rows, end - r);
             for (std::int32_t i = 0; i < n; ++i) {
-                stage[i * size] = FILTER_NONE;
-                std::copy_n(row_from_top(b, r + i), size - 1, stage.data() + i * size + 1);
+                stage[i * line] = FILTER_NONE;
+                std::copy_n(row_at(rows, r + i), size, stage.data() + i * line + 1);
             }
-            auto len = static_cast<uInt>(size * static_cast<std::size_t>(n));
+            auto len = static_cast<uInt>(line * static_cast<std::size_t>(n));
             d.adler = adler32(d.adler, stage.data(), len);
             d.in += len;
             z.next_in = stage.data();
@@ -89,28 +90,6 @@ void big_endian(std::vector<std::uint8_t>& out, uLong v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-// The parts, the first behind the zlib header, the last followed by the
-// whole stream's Adler-32. Empty when one failed.
-std::vector<Deflated> deflate_rows(const Bitmap& b) {
-    std::int32_t rows = rows_per_part(b, PART_BYTES);
-    std::size_t count = (static_cast<std::size_t>(b.YPIX) + rows - 1) / rows;
-    std::vector<Deflated> parts(count);
-    zlib_header(parts[0].bytes);
-    parts[0].used = parts[0].bytes.size();
-    encode_parts(count, b.threads, [&](std::size_t i) {
-        std::int32_t top = static_cast<std::int32_t>(i) * rows;
-        deflate_part(b, top, std::min(rows, b.YPIX - top), i + 1 == count, parts[i]);
-    });
-    uLong adler = 1;
-    for (Deflated& d : parts) {
-        if (!d.ok) return {};
-        d.bytes.resize(d.used);
-        adler = adler32_combine(adler, d.adler, static_cast<z_off_t>(d.in));
-    }
-    big_endian(parts.back().bytes, adler);
-    return parts;
-}
-
 void to_sink(png_structp png, png_bytep data, png_size_t size) {
     if (!sink_write(*static_cast<ByteSink*>(png_get_io_ptr(png)), data, size)) png_error(png, "write failed");
 }
@@ -121,19 +100,13 @@ void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 void quiet_warning(png_structp, png_const_charp) {}
 
-// libpng returns here by longjmp on any failure, so nothing in this
-// function may need a destructor.
-bool write_chunks(const Bitmap& b, const std::vector<Deflated>& parts, ByteSink& sink) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return sink_fail(sink, ENOMEM);
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return sink_failed(sink) || sink_refuse(sink, "libpng cannot write the image");
-    }
+// What libpng failed at: the sink's failure, or libpng's own.
+bool png_failed(ByteSink& sink) { return sink_failed(sink) || sink_refuse(sink, "libpng cannot write the image"); }
+
+// libpng returns to each of these by longjmp on any failure, so nothing in
+// them may need a destructor.
+bool write_header(png_structp png, png_infop info, const Bitmap& b, ByteSink& sink) {
+    if (setjmp(png_jmpbuf(png))) return png_failed(sink);
     png_set_write_fn(png, &sink, to_sink, nothing_to_flush);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // any canvas plix makes
     png_set_IHDR(png, info, static_cast<png_uint_32>(b.XPIX), static_cast<png_uint_32>(b.YPIX), 1,
@@ -141,11 +114,44 @@ bool write_chunks(const Bitmap& b, const std::vector<Deflated>& parts, ByteSink&
     png_uint_32 ppm = pixels_per_metre(b.dpi);
     if (ppm > 0) png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
     png_write_info(png, info);
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), parts[i].bytes.data(), parts[i].bytes.size());
-    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-    png_destroy_write_struct(&png, &info);
-    return !sink_failed(sink);
+    return true;
+}
+
+bool write_chunk(png_structp png, const char* name, const std::uint8_t* data, std::size_t size, ByteSink& sink) {
+    if (setjmp(png_jmpbuf(png))) return png_failed(sink);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>(name), data, size);
+    return true;
+}
+
+// The image data: parts deflated a round at a time, the first behind the
+// zlib header, the last followed by the whole stream's Adler-32, each an
+// IDAT chunk.
+bool write_data(png_structp png, const Bitmap& b, ByteSink& sink) {
+    std::int32_t rows = rows_per_part(b, PART_BYTES);
+    std::size_t count = (static_cast<std::size_t>(b.YPIX) + rows - 1) / rows;
+    std::size_t size = row_bytes(b);
+    uLong adler = 1;
+    std::vector<Deflated> out;
+    auto round = static_cast<std::size_t>(std::max(b.threads, 1));
+    return for_each_part_round(b, rows, round, [&](const std::vector<Part>& parts) {
+        out.assign(parts.size(), Deflated{});
+        if (parts[0].index == 0) {
+            zlib_header(out[0].bytes);
+            out[0].used = out[0].bytes.size();
+        }
+        encode_parts(parts.size(), b.threads, [&](std::size_t i) {
+            deflate_part(parts[i].rows, size, parts[i].index + 1 == count, out[i]);
+        });
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            Deflated& d = out[i];
+            if (!d.ok) return sink_fail(sink, ENOMEM);
+            d.bytes.resize(d.used);
+            adler = adler32_combine(adler, d.adler, static_cast<z_off_t>(d.in));
+            if (parts[i].index + 1 == count) big_endian(d.bytes, adler);
+            if (!write_chunk(png, "IDAT", d.bytes.data(), d.bytes.size(), sink)) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -157,9 +163,13 @@ std::uint32_t pixels_per_metre(std::int32_t dpi) {
 }
 
 bool png_emit(const Bitmap& b, ByteSink& sink) {
-    std::vector<Deflated> parts = deflate_rows(b);
-    if (parts.empty()) return sink_fail(sink, ENOMEM);
-    return write_chunks(b, parts, sink);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info ? write_header(png, info, b, sink) && write_data(png, b, sink) &&
+                         write_chunk(png, "IEND", nullptr, 0, sink)
+                   : sink_fail(sink, ENOMEM);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return ok && !sink_failed(sink);
 }
 
 }  // namespace plix

@@ -1,7 +1,9 @@
-// What the encoders share: the canvas's rows counted from the top, as PNG,
-// TIFF and PBM store them, and work spread over threads in parts.
+// What the encoders share: the canvas's rows taken band by band, counted
+// from the top as PNG, TIFF and PBM store them, and work spread over
+// threads in parts.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +23,29 @@ inline const std::uint8_t* row_from_top(const Bitmap& b, std::int32_t r) {
 }
 
 // Rows in a part of about `bytes` bytes: at least one. Parts depend on the
-// image alone, not on the threads, so the file's bytes do not either.
+// image alone, not on the threads or the bands, so the file's bytes do not
+// either.
 inline std::int32_t rows_per_part(const Bitmap& b, std::size_t bytes) {
     std::size_t rows = bytes / row_bytes(b);
     return rows < 1 ? 1 : rows > static_cast<std::size_t>(b.YPIX) ? b.YPIX : static_cast<std::int32_t>(rows);
 }
+
+// Rows first .. first + count - 1 from the top, wherever they are held.
+struct TopRows {
+    const std::uint8_t* top;  // row `first`
+    std::ptrdiff_t step;      // from a row to the one below it
+    std::int32_t first, count;
+};
+
+inline const std::uint8_t* row_at(const TopRows& rows, std::int32_t r) {
+    return rows.top + static_cast<std::ptrdiff_t>(r - rows.first) * rows.step;
+}
+
+// Part `index` of the image and its rows.
+struct Part {
+    std::size_t index;
+    TopRows rows;
+};
 
 // Calls encode(i) for every part i below `count`, each once, on up to
 // `threads` threads, the caller's included. encode must not throw. Where
@@ -44,6 +64,74 @@ void encode_parts(std::size_t count, int threads, Encode encode) {
     }
     take();
     for (std::thread& h : helpers) h.join();
+}
+
+// Calls visit(y_lo, y_hi) for each band of the canvas's rows, the bottom
+// band first or, `from_top`, the top one, with the band's rows made before
+// and given back after. All the rows are one band when they are all there.
+// False when a band cannot be made or visit returns false.
+template <class Visit>
+bool for_each_band(const Bitmap& b, bool from_top, Visit visit) {
+    std::int32_t rows = b.bands ? std::max(b.bands->rows, 1) : std::max(b.YPIX, 1);
+    for (std::int64_t done = 0; done < b.YPIX; done += rows) {
+        auto near_end = static_cast<std::int32_t>(done), far_end = static_cast<std::int32_t>(std::min<std::int64_t>(done + rows, b.YPIX));
+        std::int32_t y_lo = from_top ? b.YPIX - far_end : near_end, y_hi = from_top ? b.YPIX - near_end : far_end;
+        if (b.bands && !b.bands->make(b.bands->owner, y_lo, y_hi)) return false;
+        bool ok = visit(y_lo, y_hi);
+        if (b.bands) b.bands->release(b.bands->owner, y_lo, y_hi);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Hands the image's parts of `part_rows` rows from the top (the last may be
+// shorter) to encode_round in order, in rounds of at most `round` parts,
+// however the bands cut them: a part within a band is read where it lies, a
+// part that two bands share from a copy of its rows. Returns false when a
+// band cannot be made or a round fails.
+template <class Round>
+bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t round, Round encode_round) {
+    std::size_t size = row_bytes(b);
+    std::vector<std::uint8_t> carry;  // the rows so far of the part the band before began
+    TopRows carried{nullptr, static_cast<std::ptrdiff_t>(size), 0, 0};
+    std::vector<Part> parts;
+    auto send = [&] {
+        bool ok = parts.empty() || encode_round(parts);
+        parts.clear();
+        return ok;
+    };
+    auto keep = [&](std::int32_t from, std::int32_t to) {  // copies rows from .. to - 1 into the carry
+        for (std::int32_t r = from; r < to; ++r) carry.insert(carry.end(), row_from_top(b, r), row_from_top(b, r) + size);
+        carried.top = carry.data();
+        carried.count += to - from;
+    };
+    return for_each_band(b, true, [&](std::int32_t y_lo, std::int32_t y_hi) {
+        std::int32_t r = b.YPIX - y_hi, end = b.YPIX - y_lo;
+        if (carried.count > 0) {
+            std::int32_t whole = std::min(part_rows, b.YPIX - carried.first);
+            std::int32_t take = std::min(whole - carried.count, end - r);
+            keep(r, r + take);
+            r += take;
+            if (carried.count < whole) return true;  // the band held only a piece of the part
+            parts.push_back({static_cast<std::size_t>(carried.first / part_rows), carried});
+        }
+        for (; r < end; r += part_rows) {
+            std::int32_t count = std::min(part_rows, b.YPIX - r);
+            if (r + count > end) {  // the next band holds the rest
+                if (!send()) return false;
+                carry.clear();
+                carried = {nullptr, static_cast<std::ptrdiff_t>(size), r, 0};
+                keep(r, end);
+                return true;
+            }
+            parts.push_back({static_cast<std::size_t>(r / part_rows),
+                             {row_from_top(b, r), -static_cast<std::ptrdiff_t>(b.szx), r, count}});
+            if (parts.size() >= round && !send()) return false;
+        }
+        if (!send()) return false;
+        carried.count = 0;
+        return true;
+    });
 }
 
 }  // namespace plix

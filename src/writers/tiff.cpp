@@ -1,6 +1,9 @@
 #include "writers/tiff.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,15 +75,122 @@ int keep_error(TIFF*, void* user, const char*, const char* format, va_list args)
 
 int drop_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* open_in_memory(MemoryFile& m) {
+using ReadWrite = tmsize_t (*)(thandle_t, void*, tmsize_t);
+using Seek = toff_t (*)(thandle_t, toff_t, int);
+using Size = toff_t (*)(thandle_t);
+
+// A file through the given procedures, libtiff's messages into `m`.
+TIFF* open_client(thandle_t h, const char* mode, MemoryFile& m, ReadWrite read, ReadWrite write, Seek seek, Size size) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, keep_error, &m);
     TIFFOpenOptionsSetWarningHandlerExtR(options, drop_warning, &m);
-    TIFF* t = TIFFClientOpenExt("plix", "wm", &m, memory_read, memory_write, memory_seek, memory_close,
-                                memory_size, memory_map, memory_unmap, options);
+    TIFF* t = TIFFClientOpenExt("plix", mode, h, read, write, seek, memory_close, size, memory_map, memory_unmap,
+                                options);
     TIFFOpenOptionsFree(options);
     return t;
+}
+
+TIFF* open_in_memory(MemoryFile& m, const char* mode) {
+    return open_client(&m, mode, m, memory_read, memory_write, memory_seek, memory_size);
+}
+
+// The file libtiff writes: straight into the sink's file where it can seek
+// in it (a regular file, not opened to append), else in memory, written
+// out whole at the end (a pipe, a terminal, memory).
+struct OutputFile {
+    ByteSink* sink = nullptr;
+    bool direct = false;
+    off_t base = 0;              // where the file begins in the sink's file
+    std::uint64_t at = 0, size = 0;
+    MemoryFile memory;           // when not direct; libtiff's messages in either case
+};
+
+OutputFile& output(thandle_t h) { return *static_cast<OutputFile*>(h); }
+
+template <class Transfer>
+tmsize_t transfer_at(OutputFile& o, tmsize_t size, Transfer transfer) {
+    tmsize_t done = 0;
+    while (done < size) {
+        ssize_t n = transfer(done, static_cast<off_t>(o.base + static_cast<off_t>(o.at)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            sink_fail(*o.sink, errno);
+            return -1;
+        }
+        if (n == 0) break;
+        done += n;
+        o.at += static_cast<std::uint64_t>(n);
+    }
+    o.size = std::max(o.size, o.at);
+    return done;
+}
+
+tmsize_t output_read(thandle_t h, void* data, tmsize_t size) {
+    OutputFile& o = output(h);
+    return transfer_at(o, size, [&](tmsize_t done, off_t at) {
+        return ::pread(o.sink->fd, static_cast<char*>(data) + done, static_cast<std::size_t>(size - done), at);
+    });
+}
+
+tmsize_t output_write(thandle_t h, void* data, tmsize_t size) {
+    OutputFile& o = output(h);
+    if (sink_failed(*o.sink)) return -1;
+    return transfer_at(o, size, [&](tmsize_t done, off_t at) {
+        return ::pwrite(o.sink->fd, static_cast<const char*>(data) + done, static_cast<std::size_t>(size - done), at);
+    });
+}
+
+toff_t output_seek(thandle_t h, toff_t offset, int whence) {
+    OutputFile& o = output(h);
+    std::uint64_t from = whence == SEEK_CUR ? o.at : whence == SEEK_END ? o.size : 0;
+    o.at = from + offset;
+    return o.at;
+}
+
+toff_t output_size(thandle_t h) { return output(h).size; }
+
+std::uint64_t written(const OutputFile& o) { return o.direct ? o.size : o.memory.bytes.size(); }
+
+// libtiff's message, or no memory where it gave none.
+bool fail_with(ByteSink& sink, const char* problem) {
+    return problem[0] ? sink_refuse(sink, problem) : sink_fail(sink, ENOMEM);
+}
+
+bool can_seek_in(const ByteSink& sink, off_t& at) {
+    struct stat st {};
+    if (sink.memory || ::fstat(sink.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    int flags = ::fcntl(sink.fd, F_GETFL);
+    at = ::lseek(sink.fd, 0, SEEK_CUR);
+    return flags >= 0 && !(flags & O_APPEND) && at >= 0;
+}
+
+void open_output_file(ByteSink& sink, OutputFile& out) {
+    out.sink = &sink;
+    out.direct = can_seek_in(sink, out.base);
+}
+
+TIFF* open_output(OutputFile& out, const char* mode) {
+    if (!out.direct) return open_in_memory(out.memory, mode);
+    return open_client(&out, mode, out.memory, output_read, output_write, output_seek, output_size);
+}
+
+// Empties the file, to begin it again.
+bool restart_output(OutputFile& out) {
+    out.memory.bytes.clear();
+    out.memory.at = 0;
+    out.memory.problem[0] = '\0';
+    out.at = out.size = 0;
+    if (out.direct && ::ftruncate(out.sink->fd, out.base) != 0) return sink_fail(*out.sink, errno);
+    return true;
+}
+
+// The file written whole: where it was made in memory, into the sink; in
+// the sink's file, the position after it.
+bool finish_output(OutputFile& out) {
+    if (!out.direct) return sink_write(*out.sink, out.memory.bytes.data(), out.memory.bytes.size());
+    if (::lseek(out.sink->fd, out.base + static_cast<off_t>(out.size), SEEK_SET) < 0) return sink_fail(*out.sink, errno);
+    return true;
 }
 
 // The tags of a bilevel Group 4 image of `rows` rows in strips of
@@ -102,18 +212,18 @@ struct Strip {
     char problem[200] = "";
 };
 
-// Encodes rows top .. top + count - 1 as a one-strip image of their own,
-// then takes the strip's code out of the file libtiff made.
-void encode_strip(const Bitmap& b, std::int32_t top, std::int32_t count, Strip& s) {
+// Encodes a part's rows as a one-strip image of their own, then takes the
+// strip's code out of the file libtiff made.
+void encode_strip(const Bitmap& b, const TopRows& part, Strip& s) {
     MemoryFile m;
     TIFF* t = nullptr;
     try {
-        t = open_in_memory(m);
-        if (!t || !set_bilevel(t, b, count, count)) return;
+        t = open_in_memory(m, "wm");
+        if (!t || !set_bilevel(t, b, part.count, part.count)) return;
         std::size_t size = row_bytes(b);
-        std::vector<std::uint8_t> rows(size * static_cast<std::size_t>(count));
-        for (std::int32_t r = 0; r < count; ++r) {
-            const std::uint8_t* row = row_from_top(b, top + r);
+        std::vector<std::uint8_t> rows(size * static_cast<std::size_t>(part.count));
+        for (std::int32_t r = 0; r < part.count; ++r) {
+            const std::uint8_t* row = row_at(part, part.first + r);
             for (std::size_t i = 0; i < size; ++i) rows[r * size + i] = static_cast<std::uint8_t>(~row[i]);
         }
         std::uint64_t* offsets = nullptr;
@@ -132,39 +242,67 @@ void encode_strip(const Bitmap& b, std::int32_t top, std::int32_t count, Strip& 
     std::memcpy(s.problem, m.problem, sizeof s.problem);
 }
 
-// The whole file: the tags, then every strip's code as it is.
-bool assemble(const Bitmap& b, std::int32_t strip_rows, std::vector<Strip>& strips, MemoryFile& m) {
-    TIFF* t = open_in_memory(m);
-    if (!t) return false;
+// The file's tags: the image's, and its resolution.
+bool set_tags(TIFF* t, const Bitmap& b, std::int32_t strip_rows) {
     float dpi = static_cast<float>(b.dpi);  // a whole number: libtiff stores it as dpi / 1
-    bool ok = set_bilevel(t, b, b.YPIX, strip_rows) && TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi) &&
-              TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi) && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    for (std::size_t i = 0; ok && i < strips.size(); ++i) {
-        ok = TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), strips[i].bytes.data(),
-                               static_cast<tmsize_t>(strips[i].bytes.size())) >= 0;
-        std::vector<std::uint8_t>().swap(strips[i].bytes);  // the file holds it now
+    return set_bilevel(t, b, b.YPIX, strip_rows) && TIFFSetField(t, TIFFTAG_XRESOLUTION, dpi) &&
+           TIFFSetField(t, TIFFTAG_YRESOLUTION, dpi) && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+}
+
+enum class Written { whole, failed, past_classic };
+
+// The whole file, its strips encoded a round at a time and written as they
+// come. A classic file whose offsets would pass 32 bits stops at once.
+Written write_file(const Bitmap& b, bool big, std::int32_t strip_rows, OutputFile& out) {
+    TIFF* t = open_output(out, big ? "w8" : "w");
+    if (!t) return Written::failed;
+    std::size_t count = (static_cast<std::size_t>(b.YPIX) + strip_rows - 1) / strip_rows;
+    // Besides the strips, a classic file holds its header, its directory
+    // and two offsets a strip: a few hundred bytes more are room enough.
+    std::uint64_t room = std::uint64_t{UINT32_MAX} - 1024 - 8 * std::uint64_t{count};
+    bool past_classic = false;
+    std::vector<Strip> strips;
+    auto round = static_cast<std::size_t>(std::max(b.threads, 1));
+    bool ok = set_tags(t, b, strip_rows) &&
+              for_each_part_round(b, strip_rows, round, [&](const std::vector<Part>& parts) {
+                  strips.assign(parts.size(), Strip{});
+                  encode_parts(parts.size(), b.threads, [&](std::size_t i) { encode_strip(b, parts[i].rows, strips[i]); });
+                  for (std::size_t i = 0; i < parts.size(); ++i) {
+                      const Strip& s = strips[i];
+                      if (!s.ok) return fail_with(*out.sink, s.problem);
+                      past_classic = !big && written(out) + s.bytes.size() > room;
+                      if (past_classic ||
+                          TIFFWriteRawStrip(t, static_cast<std::uint32_t>(parts[i].index),
+                                            const_cast<std::uint8_t*>(s.bytes.data()),
+                                            static_cast<tmsize_t>(s.bytes.size())) < 0)
+                          return false;
+                  }
+                  return true;
+              }) &&
+              TIFFWriteDirectory(t);
+    if (past_classic) {
+        TIFFCleanup(t);
+        return Written::past_classic;
     }
-    ok = ok && TIFFWriteDirectory(t);
     TIFFClose(t);
-    return ok;
+    if (!ok && !sink_failed(*out.sink)) fail_with(*out.sink, out.memory.problem);
+    return ok && !sink_failed(*out.sink) ? Written::whole : Written::failed;
 }
 
 }  // namespace
 
+// Classic TIFF where its 32-bit offsets can hold the file, BigTIFF where
+// they cannot: a file found too large for them is begun again as BigTIFF.
 bool tiff_emit(const Bitmap& b, ByteSink& sink) {
     std::int32_t strip_rows = rows_per_part(b, STRIP_BYTES);
-    std::size_t count = (static_cast<std::size_t>(b.YPIX) + strip_rows - 1) / strip_rows;
-    std::vector<Strip> strips(count);
-    encode_parts(count, b.threads, [&](std::size_t i) {
-        std::int32_t top = static_cast<std::int32_t>(i) * strip_rows;
-        encode_strip(b, top, std::min(strip_rows, b.YPIX - top), strips[i]);
-    });
-    for (const Strip& s : strips)
-        if (!s.ok) return s.problem[0] ? sink_refuse(sink, s.problem) : sink_fail(sink, ENOMEM);
-    MemoryFile file;
-    if (!assemble(b, strip_rows, strips, file))
-        return file.problem[0] ? sink_refuse(sink, file.problem) : sink_fail(sink, ENOMEM);
-    return sink_write(sink, file.bytes.data(), file.bytes.size());
+    OutputFile out;
+    open_output_file(sink, out);
+    Written w = write_file(b, false, strip_rows, out);
+    if (w == Written::past_classic) {
+        if (!restart_output(out)) return false;
+        w = write_file(b, true, strip_rows, out);
+    }
+    return w == Written::whole && finish_output(out);
 }
 
 }  // namespace plix
