@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -34,6 +35,9 @@ const char HELP[] =
     "                      (.bmp, .png, .tif, .tiff, .pbm), else bmp.\n"
     "  -q, --quiet         no console lines; warnings and errors still go to\n"
     "                      standard error\n"
+    "      --memory=SIZE   draw a canvas larger than SIZE bytes (K, M, G:\n"
+    "                      powers of 1024; 1G unless given) in bands of rows,\n"
+    "                      each written as it is done\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "  --                  end the options: a FILE may then begin with -\n"
@@ -80,6 +84,8 @@ int run_all(const plix::CommandLine& line) {
     options.output = line.output;
     options.format = line.format;
     options.quiet = line.quiet;
+    options.memory = line.memory;
+    options.progress = !line.quiet && ::isatty(STDERR_FILENO);
     // The image alone goes to standard output when it is the image's place.
     std::ostream& console = line.output == "-" ? std::cerr : std::cout;
     if (!line.quiet) console << BANNER;

@@ -3,18 +3,44 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace plix {
 
 namespace {
 
 constexpr char SHORT_OPTIONS[] = ":o:f:qhV";  // the leading colon: a missing argument gives ':'
+constexpr int MEMORY_OPTION = 256;           // long only
 
 const option LONG_OPTIONS[] = {
     {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, 'V'},      {"memory", required_argument, nullptr, MEMORY_OPTION},
+    {nullptr, 0, nullptr, 0},
 };
+
+// A size in bytes: digits, then optionally K, M or G, powers of 1024. False
+// for anything else, for 0, and beyond 64 bits.
+bool size_in_bytes(const char* text, std::int64_t& bytes) {
+    constexpr struct {
+        char suffix;
+        int shift;
+    } UNITS[] = {{'\0', 0}, {'K', 10}, {'M', 20}, {'G', 30}};
+    std::int64_t n = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (n > (INT64_MAX - (*p - '0')) / 10) return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (p == text || n == 0) return false;
+    for (const auto& unit : UNITS)
+        if (*p == unit.suffix && (unit.suffix == '\0' || p[1] == '\0')) {
+            if (n > (INT64_MAX >> unit.shift)) return false;
+            bytes = n << unit.shift;
+            return true;
+        }
+    return false;
+}
 
 CommandLine usage_error(std::string problem) {
     CommandLine c;
@@ -71,6 +97,11 @@ CommandLine parse_command_line(int argc, char** argv) {
             break;
         case 'q':
             c.quiet = true;
+            break;
+        case MEMORY_OPTION:
+            if (!size_in_bytes(optarg, c.memory))
+                return usage_error(std::string("invalid size '") + optarg +
+                                   "' for --memory: bytes, or a number with K, M or G");
             break;
         case 'h':
             c.asked = Asked::help;

@@ -5,6 +5,7 @@
 // Options may stand anywhere among the FILEs, and `--` ends them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct CommandLine {
     std::string output;              // -o; empty: each image named after its FILE
     Format format = Format::bmp;     // -f, else -o's extension, else BMP
     bool quiet = false;              // -q
+    std::int64_t memory = std::int64_t{1} << 30;  // --memory: a larger canvas is drawn in bands
 };
 
 CommandLine parse_command_line(int argc, char** argv);

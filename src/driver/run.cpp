@@ -36,10 +36,9 @@ void print_sizes(const Canvas& c, Console& con) {
 
 // The image into its file or onto standard output, or WRITE ERR when it
 // cannot be written.
-bool write_image(const DrawState& st, const std::string& name1, const RunOptions& options,
+bool write_image(DrawState& st, const std::string& name1, const RunOptions& options,
                  const struct stat& drawing, Console& con) {
-    const Canvas& c = st.engine.canvas;
-    Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, st.dpi, thread_count(st.engine)};
+    Bitmap b = canvas_bitmap(st.engine, st.dpi);
     bool to_stdout = name1 == STANDARD_STREAM;
     std::string target = to_stdout ? "standard output" : name1, why;
     bool ok = false;
@@ -58,7 +57,7 @@ bool write_image(const DrawState& st, const std::string& name1, const RunOptions
 // run without one fails: an older file of that name, left as it is, must
 // not pass for this run's. A drawing not read whole is not drawn whole: its
 // image would replace a good one with a part.
-bool finish_run(const DrawState& st, bool read_whole, const std::string& path, const RunOptions& options,
+bool finish_run(DrawState& st, bool read_whole, const std::string& path, const RunOptions& options,
                 const struct stat& drawing, Console& con) {
     std::string name1 = options.output.empty() ? output_name(path, options.format) : options.output;
     con_print(con, "  name1=%s \n", name1.c_str());
@@ -106,6 +105,8 @@ int run_console(const char* path, const RunOptions& options, Console& con) {
     struct stat drawing {};
     ::fstat(fd, &drawing);
     DrawState st = new_draw_state();
+    st.engine.options.memory = options.memory;
+    if (options.progress) st.engine.options.progress = &con.err;
     int status;
     try {
         status = read_and_write(fd, path, options, drawing, st, con);

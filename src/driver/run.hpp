@@ -1,6 +1,7 @@
 // One whole run: open the drawing, read and run it, write the image.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -14,6 +15,8 @@ struct RunOptions {
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
+    std::int64_t memory = std::int64_t{1} << 30;  // a larger canvas is drawn in bands of about this
+    bool progress = false;        // the bands done are told on standard error, a terminal
 };
 
 // The image's name derived from the drawing's path: the path up to the

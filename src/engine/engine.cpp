@@ -1,6 +1,9 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -53,6 +56,28 @@ bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
     return job.strokes.empty();
 }
 
+// "plix: band 3 of 40, 51200 rows a second", rewritten in place as each
+// band is done, and wiped after the last, which a restarted image begins
+// again.
+void tell_progress(Engine& e, std::int32_t rows) {
+    BandProgress& p = e.progress;
+    if (!e.options.progress) return;
+    auto now = std::chrono::steady_clock::now();
+    if (p.done == 0) p.start = now;
+    ++p.done;
+    p.rows += rows;
+    std::int64_t total = (std::int64_t{e.canvas.DY} + e.bands.rows - 1) / e.bands.rows;
+    std::int64_t band = (p.done - 1) % total + 1;
+    double seconds = std::chrono::duration<double>(now - p.start).count();
+    char line[96];
+    if (band == total)
+        std::snprintf(line, sizeof line, "\r%60s\r", "");
+    else
+        std::snprintf(line, sizeof line, "\rplix: band %lld of %lld, %.0f rows a second ", static_cast<long long>(band),
+                      static_cast<long long>(total), seconds > 0 ? static_cast<double>(p.rows) / seconds : 0.0);
+    *e.options.progress << line << std::flush;
+}
+
 // Hands the batch filled so far to the threads.
 void send_batch(Engine& e) {
     FigureBatch& b = e.batch;
@@ -72,21 +97,48 @@ void hold_back(Engine& e, FigureJob job, long double samples) {
     if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(e);
 }
 
-// Sets a new canvas's bytes to white, spread over the threads when it is
-// large: touching its pages for the first time is most of the work.
-void clear_canvas(Canvas& c, int threads) {
-    if (c.bytes.size() <= SPREAD_CLEAR_ABOVE || threads == 1) {
-        std::fill(c.bytes.begin(), c.bytes.end(), 0xFF);
+// Sets the canvas's rows `rows` to white, spread over the threads when they
+// are many: touching their pages for the first time is most of the work.
+void clear_rows(Canvas& c, Area rows, int threads) {
+    std::int64_t count = std::int64_t{rows.y_hi} - rows.y_lo;
+    std::uint8_t* first = c.bytes.data() + std::int64_t{rows.y_lo} * c.DX;
+    if (static_cast<std::size_t>(count * c.DX) <= SPREAD_CLEAR_ABOVE || threads == 1) {
+        std::fill(first, first + count * c.DX, 0xFF);
         return;
     }
     std::vector<FigureJob> clear(1);
     clear[0].kind = JobKind::clear;
-    std::vector<Area> rows;  // a run of whole rows a thread
-    Area all = whole_canvas(c.DX, c.DY);
+    std::vector<Area> parts;  // a run of whole rows a thread
     for (int i = 0; i < threads; ++i)
-        rows.push_back({all.x_lo, all.x_hi, static_cast<std::int32_t>(std::int64_t{c.DY} * i / threads),
-                        static_cast<std::int32_t>(std::int64_t{c.DY} * (i + 1) / threads)});
-    draw_striped(std::move(clear), c, threads, rows);
+        parts.push_back({rows.x_lo, rows.x_hi, static_cast<std::int32_t>(rows.y_lo + count * i / threads),
+                         static_cast<std::int32_t>(rows.y_lo + count * (i + 1) / threads)});
+    draw_striped(std::move(clear), c, threads, parts);
+}
+
+// Rows of a canvas drawn in bands: made white, then every figure kept is
+// drawn on them, in record order, clipped to them as to a stripe. The
+// figures keep nothing from one band to the next: each draws in a band
+// exactly its pixels that lie there.
+bool make_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
+    Engine& e = *static_cast<Engine*>(owner);
+    Canvas& c = e.canvas;
+    Area band{0, static_cast<std::int32_t>(std::int64_t{8} * c.DX), y_lo, y_hi};
+    int threads = thread_count(e);
+    try {
+        clear_rows(c, band, threads);
+        if (threads == 1)
+            for (const FigureJob& job : e.kept) draw_job_in(job, c, band);
+        else
+            draw_kept(e.kept, c, threads, even_stripes(band, threads * STRIPES_PER_THREAD));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    tell_progress(e, y_hi - y_lo);
+    return true;
+}
+
+void release_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
+    release_rows(static_cast<Engine*>(owner)->canvas, y_lo, y_hi);
 }
 
 }  // namespace
@@ -116,6 +168,11 @@ Drawn draw_figure(Engine& e, FigureJob job) {
     bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
     Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
     if (leave_out_repeats(e.recent, job)) return drawn;
+    if (c.in_bands) {  // drawn as the image is written
+        find_reaches(job);
+        e.kept.push_back(std::move(job));
+        return drawn;
+    }
     if (thread_count(e) == 1) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
@@ -139,25 +196,40 @@ void drop_figures(Engine& e) {
     }
     e.batch.filling.clear();
     e.batch.samples = 0;
+    e.kept.clear();
 }
 
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
+    std::int64_t bytes = std::int64_t{DX} * DY;
+    // The plain loops draw the whole canvas: they are the bands' oracle.
+    bool in_bands = bytes > e.options.memory && !e.options.plain_loops;
     Canvas made;
     try {
-        made.bytes.resize(static_cast<std::size_t>(std::int64_t{DX} * DY));
+        made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands));
+        made.bytes.resize(static_cast<std::size_t>(bytes));
     } catch (const std::bad_alloc&) {
         return false;
     }
     made.DX = DX;
     made.DY = DY;
-    clear_canvas(made, thread_count(e));
+    if (!in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
     made.made = true;
+    made.in_bands = in_bands;
     made.XPIX = XPIX;
     made.YPIX = YPIX;
     e.canvas = std::move(made);  // the old canvas goes only once the new one exists
     e.recent.strokes.clear();    // its pixels are all white
+    e.kept.clear();
+    std::int64_t rows = std::max<std::int64_t>(1, e.options.memory / std::max(DX, 1));
+    e.bands = {static_cast<std::int32_t>(std::min<std::int64_t>(rows, std::max(DY, 1))), &e, make_band, release_band};
+    e.progress = {};
     return true;
+}
+
+Bitmap canvas_bitmap(Engine& e, std::int32_t dpi) {
+    const Canvas& c = e.canvas;
+    return {c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, dpi, thread_count(e), c.in_bands ? &e.bands : nullptr};
 }
 
 }  // namespace plix

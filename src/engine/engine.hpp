@@ -3,13 +3,16 @@
 // drawing is read on.
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iosfwd>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/job.hpp"
 #include "raster/canvas.hpp"
+#include "writers/bitmap.hpp"
 
 namespace plix {
 
@@ -31,6 +34,7 @@ struct EngineOptions {
     // A larger canvas is drawn in bands of rows, each about this size, as
     // the image is written; the figures wait for it meanwhile.
     std::int64_t memory = std::int64_t{1} << 30;
+    std::ostream* progress = nullptr;           // where the bands done are told, on a terminal
 };
 
 // Figures wait in a batch, handed to the threads once it holds enough
@@ -56,11 +60,20 @@ struct RecentStrokes {
     std::unordered_set<StrokeSpec, StrokeHash, SameStroke> strokes;
 };
 
+// The bands made so far of a canvas drawn in bands, for the progress line.
+struct BandProgress {
+    std::int64_t done = 0, rows = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
 struct Engine {
     EngineOptions options;
     Canvas canvas;
     FigureBatch batch;
     RecentStrokes recent;
+    std::vector<FigureJob> kept;  // of a canvas drawn in bands: its figures, in record order
+    RowBands bands{};             // ... and how its image gets its rows
+    BandProgress progress;
 };
 
 enum class Drawn {
@@ -86,6 +99,10 @@ void drop_figures(Engine& e);
 // white one of DX x DY bytes. False, with the old canvas kept, when there is
 // no memory for it.
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX);
+
+// The canvas as the image writers take it. A canvas drawn in bands has its
+// rows made band by band as they are written, each with every figure kept.
+Bitmap canvas_bitmap(Engine& e, std::int32_t dpi);
 
 // The threads the engine draws with.
 int thread_count(const Engine& e);

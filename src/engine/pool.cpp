@@ -39,6 +39,12 @@ struct Task {
     Area area;
 };
 
+// A batch's jobs: its own, or the caller's, which outlive it.
+struct Batch {
+    std::vector<FigureJob> owned;
+    const std::vector<FigureJob>* jobs;
+};
+
 struct Pool {
     std::mutex lock;
     std::condition_variable wake;  // a batch came, or the pool stops
@@ -49,7 +55,7 @@ struct Pool {
     std::vector<Area> stripes;
     std::vector<std::size_t> next;  // of each stripe: the batch it draws next
     std::vector<char> busy;         // of each stripe: a thread draws it now
-    std::deque<std::vector<FigureJob>> batches;  // batches `first` on, kept until every stripe is past them
+    std::deque<Batch> batches;  // batches `first` on, kept until every stripe is past them
     std::size_t first = 0;
     std::size_t came = 0;   // batches handed in so far
     std::size_t start = 0;  // where the search for a stripe begins, to spread the threads
@@ -79,7 +85,7 @@ bool take(Pool& p, Task& t) {
         if (p.busy[s] || p.next[s] >= p.came) continue;
         p.busy[s] = true;
         p.start = s + 1;
-        t = {s, p.next[s], &p.batches[p.next[s] - p.first], p.canvas, p.stripes[s]};
+        t = {s, p.next[s], p.batches[p.next[s] - p.first].jobs, p.canvas, p.stripes[s]};
         return true;
     }
     return false;
@@ -145,19 +151,10 @@ void work(Pool& p, int worker) {
     }
 }
 
-}  // namespace
-
-int usable_cpus() {
-    // Asked once: every figure wants it, and it is a system call.
-    static const int cpus = [] {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-        return std::clamp(CPU_COUNT(&set), 1, MOST_THREADS);
-    }();
-    return cpus;
-}
-
-void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std::vector<Area>& stripes) {
+// Hands a batch to the threads, as draw_batch does; `jobs` null for the
+// batch's own.
+void hand_over(std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs, Canvas& c, int helpers,
+               const std::vector<Area>& stripes) {
     if (stripes.empty()) return;  // a canvas without pixels
     Pool& p = pool();
     helpers = std::clamp(helpers, 0, MOST_THREADS);
@@ -175,11 +172,28 @@ void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std:
         p.busy.assign(stripes.size(), false);
         p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
     }
-    p.batches.push_back(std::move(batch));
+    p.batches.push_back({std::move(owned), jobs});
+    if (!jobs) p.batches.back().jobs = &p.batches.back().owned;  // a deque's elements stay where they are
     ++p.came;
     p.wake.notify_all();
     help(p, hold, [&] { return p.batches.size() < MOST_WAITING || p.helpers == 0; });
     if (p.helpers == 0) help(p, hold, [&] { return all_drawn(p); });
+}
+
+}  // namespace
+
+int usable_cpus() {
+    // Asked once: every figure wants it, and it is a system call.
+    static const int cpus = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+        return std::clamp(CPU_COUNT(&set), 1, MOST_THREADS);
+    }();
+    return cpus;
+}
+
+void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std::vector<Area>& stripes) {
+    hand_over(std::move(batch), nullptr, c, helpers, stripes);
 }
 
 void finish_batches() {
@@ -191,6 +205,11 @@ void finish_batches() {
 
 void draw_striped(std::vector<FigureJob> batch, Canvas& c, int threads, const std::vector<Area>& stripes) {
     draw_batch(std::move(batch), c, threads - 1, stripes);
+    finish_batches();
+}
+
+void draw_kept(const std::vector<FigureJob>& jobs, Canvas& c, int threads, const std::vector<Area>& stripes) {
+    hand_over({}, &jobs, c, threads - 1, stripes);
     finish_batches();
 }
 

@@ -34,4 +34,7 @@ void finish_batches();
 // One batch, drawn at once by `threads` threads, the caller's included.
 void draw_striped(std::vector<FigureJob> batch, Canvas& c, int threads, const std::vector<Area>& stripes);
 
+// The same for jobs the caller keeps, to draw them again elsewhere.
+void draw_kept(const std::vector<FigureJob>& jobs, Canvas& c, int threads, const std::vector<Area>& stripes);
+
 }  // namespace plix

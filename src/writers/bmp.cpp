@@ -57,7 +57,7 @@ bool bmp_emit(const Bitmap& b, ByteSink& sink) {
     std::int64_t row_bytes = b.XPIX / 8;
     std::int64_t total = std::int64_t{b.szx} * b.szy;
     if (row_bytes <= 0 || b.YPIX <= 0) return true;
-    return for_each_band(b, false, [&](std::int32_t y_lo, std::int32_t y_hi) {
+    return for_each_band(b, false, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
         if (row_bytes == b.szx) {
             std::int64_t start = y_lo * row_bytes;
             std::int64_t n = std::min(total - start, row_bytes * (y_hi - y_lo));

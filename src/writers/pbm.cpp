@@ -19,7 +19,7 @@ bool pbm_emit(const Bitmap& b, ByteSink& sink) {
     if (!sink_write(sink, header, static_cast<std::size_t>(n))) return false;
     std::size_t size = row_bytes(b);
     std::vector<std::uint8_t> block;
-    return for_each_part_round(b, rows_per_part(b, BLOCK_BYTES), 1, [&](const std::vector<Part>& parts) {
+    return for_each_part_round(b, rows_per_part(b, BLOCK_BYTES), 1, sink, [&](const std::vector<Part>& parts) {
         const TopRows& rows = parts[0].rows;
         block.resize(size * static_cast<std::size_t>(rows.count));
         std::uint8_t* out = block.data();

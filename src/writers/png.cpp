@@ -133,7 +133,7 @@ bool write_data(png_structp png, const Bitmap& b, ByteSink& sink) {
     uLong adler = 1;
     std::vector<Deflated> out;
     auto round = static_cast<std::size_t>(std::max(b.threads, 1));
-    return for_each_part_round(b, rows, round, [&](const std::vector<Part>& parts) {
+    return for_each_part_round(b, rows, round, sink, [&](const std::vector<Part>& parts) {
         out.assign(parts.size(), Deflated{});
         if (parts[0].index == 0) {
             zlib_header(out[0].bytes);

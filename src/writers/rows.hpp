@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "writers/bitmap.hpp"
+#include "writers/sink.hpp"
 
 namespace plix {
 
@@ -69,14 +71,15 @@ void encode_parts(std::size_t count, int threads, Encode encode) {
 // Calls visit(y_lo, y_hi) for each band of the canvas's rows, the bottom
 // band first or, `from_top`, the top one, with the band's rows made before
 // and given back after. All the rows are one band when they are all there.
-// False when a band cannot be made or visit returns false.
+// False when a band cannot be made (the sink then says so) or visit returns
+// false.
 template <class Visit>
-bool for_each_band(const Bitmap& b, bool from_top, Visit visit) {
+bool for_each_band(const Bitmap& b, bool from_top, ByteSink& sink, Visit visit) {
     std::int32_t rows = b.bands ? std::max(b.bands->rows, 1) : std::max(b.YPIX, 1);
     for (std::int64_t done = 0; done < b.YPIX; done += rows) {
         auto near_end = static_cast<std::int32_t>(done), far_end = static_cast<std::int32_t>(std::min<std::int64_t>(done + rows, b.YPIX));
         std::int32_t y_lo = from_top ? b.YPIX - far_end : near_end, y_hi = from_top ? b.YPIX - near_end : far_end;
-        if (b.bands && !b.bands->make(b.bands->owner, y_lo, y_hi)) return false;
+        if (b.bands && !b.bands->make(b.bands->owner, y_lo, y_hi)) return sink_fail(sink, ENOMEM);
         bool ok = visit(y_lo, y_hi);
         if (b.bands) b.bands->release(b.bands->owner, y_lo, y_hi);
         if (!ok) return false;
@@ -90,7 +93,8 @@ bool for_each_band(const Bitmap& b, bool from_top, Visit visit) {
 // part that two bands share from a copy of its rows. Returns false when a
 // band cannot be made or a round fails.
 template <class Round>
-bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t round, Round encode_round) {
+bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t round, ByteSink& sink,
+                         Round encode_round) {
     std::size_t size = row_bytes(b);
     std::vector<std::uint8_t> carry;  // the rows so far of the part the band before began
     TopRows carried{nullptr, static_cast<std::ptrdiff_t>(size), 0, 0};
@@ -105,7 +109,7 @@ bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t ro
         carried.top = carry.data();
         carried.count += to - from;
     };
-    return for_each_band(b, true, [&](std::int32_t y_lo, std::int32_t y_hi) {
+    return for_each_band(b, true, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
         std::int32_t r = b.YPIX - y_hi, end = b.YPIX - y_lo;
         if (carried.count > 0) {
             std::int32_t whole = std::min(part_rows, b.YPIX - carried.first);

@@ -264,7 +264,7 @@ Written write_file(const Bitmap& b, bool big, std::int32_t strip_rows, OutputFil
     std::vector<Strip> strips;
     auto round = static_cast<std::size_t>(std::max(b.threads, 1));
     bool ok = set_tags(t, b, strip_rows) &&
-              for_each_part_round(b, strip_rows, round, [&](const std::vector<Part>& parts) {
+              for_each_part_round(b, strip_rows, round, *out.sink, [&](const std::vector<Part>& parts) {
                   strips.assign(parts.size(), Strip{});
                   encode_parts(parts.size(), b.threads, [&](std::size_t i) { encode_strip(b, parts[i].rows, strips[i]); });
                   for (std::size_t i = 0; i < parts.size(); ++i) {
