@@ -115,6 +115,15 @@ std::string read_file(const std::string& path) {
     return all.str();
 }
 
+std::vector<std::filesystem::path> input_files(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().filename().string().rfind("README", 0) != 0) found.push_back(e.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::string command_output(const std::string& command) {
     std::string out;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,10 @@ std::string temp_dir();
 void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// The files of a folder that are inputs (every regular file but a README),
+// sorted.
+std::vector<std::filesystem::path> input_files(const std::filesystem::path& dir);
 
 // What a shell command prints on standard output (a script that writes a drawing).
 std::string command_output(const std::string& command);

@@ -86,6 +86,17 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"-o", "x.png", "d.txt", "e.txt"}, "-o names one image, but 2 drawings are given"},
         {{"-"}, "a drawing read from standard input (-) needs -o"},
         {{"d.txt", "-"}, "a drawing read from standard input (-) needs -o"},
+        {{"d.txt", "--memory"}, "option '--memory' needs an argument"},
+        {{"--memory=", "d.txt"}, "invalid size '' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=0", "d.txt"}, "invalid size '0' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=0G", "d.txt"}, "invalid size '0G' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=-5", "d.txt"}, "invalid size '-5' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=1KB", "d.txt"}, "invalid size '1KB' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=1.5G", "d.txt"}, "invalid size '1.5G' for --memory: bytes, or a number with K, M or G"},
+        {{"--memory=8589934592G", "d.txt"},
+         "invalid size '8589934592G' for --memory: bytes, or a number with K, M or G"},  // 2^63 bytes
+        {{"--memory=99999999999999999999", "d.txt"},
+         "invalid size '99999999999999999999' for --memory: bytes, or a number with K, M or G"},
     };
     for (const auto& c : cases) {
         std::string dir = fresh_dir("usage");
@@ -106,8 +117,8 @@ TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
         EXPECT_EQ(e.status, 0);
         EXPECT_EQ(e.err, "");
         EXPECT_EQ(e.out.rfind("usage: plix [OPTION]... FILE...\n", 0), 0u) << e.out;
-        for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "-h, --help",
-                                   "-V, --version", "--  ", "plix -o dial.tif dial.txt",
+        for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "--memory=SIZE",
+                                   "-h, --help", "-V, --version", "--  ", "plix -o dial.tif dial.txt",
                                    "python3 gen.py | plix -q -f png -o - - > dial.png"})
             EXPECT_NE(e.out.find(option), std::string::npos) << option;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.hpp"
 #include "run_input.hpp"
 
 namespace plix {
@@ -30,19 +31,6 @@ struct Input {
 
 // How a failing test names its input.
 void PrintTo(const Input& input, std::ostream* os) { *os << input.path; }
-
-bool is_input(const fs::directory_entry& e) {
-    return e.is_regular_file() && e.path().filename().string().rfind("README", 0) != 0;
-}
-
-std::vector<fs::path> files_in(const fs::path& dir) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (is_input(e)) found.push_back(e.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 std::string test_name(const std::string& folder, const fs::path& file,
                       std::set<std::string>& taken) {
@@ -67,7 +55,7 @@ std::vector<Input> every_input() {
     std::vector<Input> all;
     std::set<std::string> taken;
     for (const auto& folder : SEED_FOLDERS)
-        for (const fs::path& file : files_in(folder.dir))
+        for (const fs::path& file : test::input_files(folder.dir))
             if (folder.dir.filename() != "examples" || file.extension() == ".txt")
                 all.push_back({test_name(folder.name, file, taken), file});
     return all;
@@ -79,9 +67,9 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
 }
 
 TEST(FuzzCorpus, IsFound) {
-    EXPECT_GE(files_in(FUZZ_DIR / "corpus").size(), 10u) << "no corpus in " << FUZZ_DIR;
+    EXPECT_GE(test::input_files(FUZZ_DIR / "corpus").size(), 10u) << "no corpus in " << FUZZ_DIR;
     EXPECT_TRUE(fs::is_directory(FUZZ_DIR / "crashers"));
-    EXPECT_FALSE(files_in(FUZZ_DIR / ".." / "examples").empty());
+    EXPECT_FALSE(test::input_files(FUZZ_DIR / ".." / "examples").empty());
 }
 
 class FuzzInput : public testing::TestWithParam<Input> {};

@@ -106,7 +106,8 @@ TEST(WholeRun, WithoutACanvasNoBitmapIsWrittenAndTheRunFails) {
         {"b_only", rec("B", 254, 0, 0, 0), NO_F},
         {"b_f_b", rate10() + rec("B", 300, 0, 0, 0), NO_F},
         {"refused", rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, -100, 50), NO_F},  // a negative width
-        {"too_large", rec("B", 9999, 0, 0, 0) + rec("F", 0, 0, 0, 0, 9999, 9999), NO_F},  // over 2^31 bytes
+        {"too_wide", rec("B", 551, 0, 0, 0) + "F      0   0   0  0 9.89947e7    10.000     0.000     0.000  \n",
+         NO_F},  // 2^31 pixels wide
     };
     std::string dir = fresh_dir("noframe");
     for (const auto& c : cases) {
@@ -120,6 +121,22 @@ TEST(WholeRun, WithoutACanvasNoBitmapIsWrittenAndTheRunFails) {
         EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), error.size())), error) << c.name;
         EXPECT_EQ(read_file(dir + "/" + c.name + ".bmp"), "older") << "an older bitmap stays";
     }
+}
+
+// 2540 dpi on 2 x 2 m: 200416 x 200400 pixels, 5 GB, which a BMP's 32-bit
+// sizes cannot count; the refusal comes before any band is drawn.
+TEST(WholeRun, ABmpItsHeaderCannotCountIsRefusedNamingTheFormatsThatCan) {
+    std::string dir = fresh_dir("huge");
+    write_file(dir + "/d.txt", rec("B", 2540, 0, 0, 0) + rec("F", 0, 0, 0, 0, 2000, 2000));
+    write_file(dir + "/d.bmp", "older");
+    FileRun r = run(dir + "/d.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir + "/d.txt: error: bitmap not written to " + dir +
+                         "/d.bmp: the image has more bytes than a BMP's header can count (4 GiB); PNG, TIFF and PBM "
+                         "can hold it\n");
+    EXPECT_NE(r.out.find("--- filename:" + dir + "/d.bmp WRITE ERR ---"), std::string::npos);
+    EXPECT_EQ(read_file(dir + "/d.bmp"), "older");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"d.bmp", "d.txt"}));
 }
 
 TEST(WholeRun, MissingFileFailsWithTheOpenMessage) {

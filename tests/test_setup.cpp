@@ -101,11 +101,21 @@ TEST(Stages, RefusedFrameChangesNothing) {
     EXPECT_FALSE(negative.st.engine.canvas.made);
     EXPECT_EQ(negative.err, "d.txt:2: warning: F ignored: canvas size is negative\n");
 
-    auto huge = run_text(rate10() + frame(9999, 9000, 9000));
-    EXPECT_EQ(huge.st.stage, 1);
-    EXPECT_EQ(huge.st.rate, 10.0);
-    EXPECT_EQ(huge.st.engine.canvas.XPIX, 1056);
-    EXPECT_NE(huge.err.find("F ignored: canvas has more than 2^31-1 bytes"), std::string::npos);
+    // 551 dpi on 98994704 mm: 2^31 pixels, past the signed 32-bit columns.
+    auto wide = run_text(rate10() + rec("B", 551, 0, 0, 0) +
+                         "F      0   0   0  0 9.89947e7    10.000     0.000     0.000  \n");
+    EXPECT_EQ(wide.st.stage, 1);
+    EXPECT_EQ(wide.st.rate, 10.0);
+    EXPECT_EQ(wide.st.engine.canvas.XPIX, 1056);
+    EXPECT_NE(printed(wide.out).find("XPIX=2147483648 YPIX=303 DX=268435456 DY=303"), std::string::npos);
+    EXPECT_NE(wide.err.find("F ignored: canvas is wider than 2^31-1 pixels"), std::string::npos);
+
+    // 15 m square at 10 pixels a millimetre: 2.8 GB of canvas, beyond 2^31
+    // bytes, made in bands.
+    auto huge = run_text(frame(254, 15000, 15000));
+    EXPECT_EQ(huge.st.stage, 2);
+    EXPECT_TRUE(huge.st.engine.canvas.in_bands);
+    EXPECT_EQ(huge.err, "");
 
     auto tiny_paper = run_text(frame(254, -100, 50));
     EXPECT_EQ(tiny_paper.st.stage, 1);

@@ -19,13 +19,13 @@ const option LONG_OPTIONS[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A size in bytes: digits, then optionally K, M or G, powers of 1024. False
-// for anything else, for 0, and beyond 64 bits.
+// A size in bytes: digits, then optionally K, M or G (or k, m, g), powers
+// of 1024. False for anything else, for 0, and beyond 64 bits.
 bool size_in_bytes(const char* text, std::int64_t& bytes) {
     constexpr struct {
         char suffix;
         int shift;
-    } UNITS[] = {{'\0', 0}, {'K', 10}, {'M', 20}, {'G', 30}};
+    } UNITS[] = {{'\0', 0}, {'K', 10}, {'M', 20}, {'G', 30}, {'k', 10}, {'m', 20}, {'g', 30}};
     std::int64_t n = 0;
     const char* p = text;
     for (; *p >= '0' && *p <= '9'; ++p) {

@@ -20,14 +20,17 @@ bool pbm_emit(const Bitmap& b, ByteSink& sink) {
     std::size_t size = row_bytes(b);
     std::vector<std::uint8_t> block;
     return for_each_part_round(b, rows_per_part(b, BLOCK_BYTES), 1, sink, [&](const std::vector<Part>& parts) {
-        const TopRows& rows = parts[0].rows;
-        block.resize(size * static_cast<std::size_t>(rows.count));
-        std::uint8_t* out = block.data();
-        for (std::int32_t r = rows.first; r < rows.first + rows.count; ++r) {
-            const std::uint8_t* row = row_at(rows, r);
-            for (std::size_t i = 0; i < size; ++i) *out++ = static_cast<std::uint8_t>(~row[i]);  // 1 is black here
+        for (const Part& part : parts) {
+            const TopRows& rows = part.rows;
+            block.resize(size * static_cast<std::size_t>(rows.count));
+            std::uint8_t* out = block.data();
+            for (std::int32_t r = rows.first; r < rows.first + rows.count; ++r) {
+                const std::uint8_t* row = row_at(rows, r);
+                for (std::size_t i = 0; i < size; ++i) *out++ = static_cast<std::uint8_t>(~row[i]);  // 1 is black here
+            }
+            if (!sink_write(sink, block.data(), block.size())) return false;
         }
-        return sink_write(sink, block.data(), block.size());
+        return true;
     });
 }
 
