@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,14 +21,16 @@ struct Run {
     std::string out, err;
 };
 
-// One run of the drawing, drawn on `threads` threads.
-Run run_once(std::string_view text, int threads) {
+// One run of the drawing, drawn on `threads` threads, a canvas of more than
+// `memory` bytes in bands.
+Run run_once(std::string_view text, int threads, std::int64_t memory = EngineOptions{}.memory) {
     std::ostringstream out, err;
     Console con{out, err, "fuzz.txt", 0, {}};
     Run r{new_draw_state(), {}, {}};
     r.st.engine.options.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
     r.st.engine.options.max_figure_work = FUZZ_MAX_FIGURE_WORK;
     r.st.engine.options.threads = threads;
+    r.st.engine.options.memory = memory;
     TextInput in;
     in.text = text;
     read_drawing(in, r.st, con);
@@ -42,6 +45,21 @@ Run run_once(std::string_view text, int threads) {
     std::abort();
 }
 
+// Now and then, by the input, the drawing again with its canvas in about
+// three bands: every format's image must be the whole canvas's.
+void compare_in_bands(std::string_view text, Run& whole) {
+    const Canvas& c = whole.st.engine.canvas;
+    if (whole.st.stage != 2 || std::hash<std::string_view>{}(text) % 4 != 0) return;
+    Run banded = run_once(text, 2, std::int64_t{c.DX} * c.DY / 3 + 1);
+    for (Format f : {Format::bmp, Format::png, Format::tiff, Format::pbm})
+        if (image_bytes(f, canvas_bitmap(banded.st.engine, banded.st.dpi)) !=
+            image_bytes(f, canvas_bitmap(whole.st.engine, whole.st.dpi))) {
+            std::fprintf(stderr, "the image in format %d drawn in bands differs from the whole canvas's\n",
+                         static_cast<int>(f));
+            std::abort();
+        }
+}
+
 }  // namespace
 
 void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +71,7 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     if (alone.st.engine.canvas.bytes != spread.st.engine.canvas.bytes) differs("canvas");
     if (alone.out != spread.out) differs("standard output");
     if (alone.err != spread.err) differs("standard error");
+    compare_in_bands(text, alone);
     if (alone.st.stage == 2) {
         // Every format, as the run would write it: the BMP is the header and
         // the canvas, the PBM its header and the canvas's bytes, and PNG and

@@ -67,9 +67,10 @@ struct Trial {
 };
 
 // The drawing under each budget and on each number of threads, against the
-// whole canvas.
+// whole canvas a run draws by default.
 void expect_same_in_bands(const std::string& text, const Trial& trial, const std::string& what) {
-    Drawn whole = draw(text, INT64_MAX, 0, trial.formats);
+    Drawn whole = draw(text, EngineOptions{}.memory, 0, trial.formats);
+    ASSERT_FALSE(whole.in_bands) << what;
     for (int bands : trial.bands)
         for (int threads : trial.threads) {
             std::int64_t memory = bands == ONE_ROW ? std::max(whole.DX, 1) : whole.canvas_bytes / bands + 1;
