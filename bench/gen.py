@@ -295,6 +295,34 @@ def big(dpi, records):
     return s
 
 
+def a0(dpi, records):
+    """An A0 sheet (841 x 1189 mm) with big's handful of figures spread over
+    it: a sheet larger than memory, drawn in bands (bench/README.md)."""
+    s = Sheet("a0", dpi, 841, 1189)
+    s.px(1, 422.5, 596.5)
+    s.px(2, 5, 5)
+    s.px(3, 840, 1188)
+    s.px(4, 5, 1188)
+    s.px(5, 840, 5)
+    s.cl(1, 9, 410)
+    s.cl(1, 5, 300)
+    s.cl(1, 3, 200, 20, 160)
+    s.ra(1, 12, 5, 410, 0, 0.9, 1)
+    s.li(2, 3, 3)
+    s.li(4, 5, 3)
+    s.j(1, 80, 21)
+    s.j(1, 20, 5, white=True)
+    return s
+
+
+def plate(dpi, records):
+    """A 24 x 20 inch plate (609.6 x 508 mm) with the dial's figures at twice
+    their size around its centre: dial-like film."""
+    s = Sheet("plate", dpi, 609.6, 508)
+    dial_figures(s, random.Random(SEED), (306.8, 256), 2, records or 200)
+    return s
+
+
 def many(dpi, records):
     """A long file of small records: reading, decoding, echoing."""
     rng = random.Random(SEED)
@@ -314,6 +342,8 @@ def many(dpi, records):
 
 WORKLOADS = {"dial": (dial, 1200), "big": (big, 2400), "many": (many, 300),
              "proof": (proof, 300), "overdraw": (overdraw, 300)}
+# Sheets larger than memory, generated on demand only (--workload a0).
+LARGE = {"a0": (a0, 4800), "plate": (plate, 8000)}
 
 
 def write(sheet, outdir, name):
@@ -329,7 +359,8 @@ def write(sheet, outdir, name):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("outdir")
-    ap.add_argument("--workload", choices=sorted(WORKLOADS) + ["all"], default="all")
+    ap.add_argument("--workload", choices=sorted(WORKLOADS) + sorted(LARGE) + ["all"], default="all",
+                    help="all: every workload but the large sheets")
     ap.add_argument("--dpi", type=int, help="resolution (default: the workload's own)")
     ap.add_argument("--records", type=int,
                     help="many: the number of records after B and F (default 100000); "
@@ -342,7 +373,7 @@ def main():
         ap.error("--name needs a single --workload")
     os.makedirs(args.outdir, exist_ok=True)
     for w in names:
-        make, dpi = WORKLOADS[w]
+        make, dpi = WORKLOADS[w] if w in WORKLOADS else LARGE[w]
         name = args.name or w
         if "." in name:
             ap.error("plix names its bitmap after the text before the first full stop")

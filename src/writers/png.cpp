@@ -132,7 +132,7 @@ bool write_data(png_structp png, const Bitmap& b, ByteSink& sink) {
     std::size_t size = row_bytes(b);
     uLong adler = 1;
     std::vector<Deflated> out;
-    auto round = static_cast<std::size_t>(std::max(b.threads, 1));
+    std::size_t round = parts_per_round(b, PART_BYTES);
     return for_each_part_round(b, rows, round, sink, [&](const std::vector<Part>& parts) {
         out.assign(parts.size(), Deflated{});
         if (parts[0].index == 0) {

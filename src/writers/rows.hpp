@@ -32,6 +32,14 @@ inline std::int32_t rows_per_part(const Bitmap& b, std::size_t bytes) {
     return rows < 1 ? 1 : rows > static_cast<std::size_t>(b.YPIX) ? b.YPIX : static_cast<std::int32_t>(rows);
 }
 
+// Parts of `part_bytes` encoded in one round: one a thread at least, and
+// about 16 MiB of rows, so that threads are started seldom while the
+// encoded parts a round holds stay small.
+inline std::size_t parts_per_round(const Bitmap& b, std::size_t part_bytes) {
+    constexpr std::size_t ROUND_BYTES = std::size_t{16} << 20;
+    return std::max<std::size_t>({1, static_cast<std::size_t>(std::max(b.threads, 1)), ROUND_BYTES / part_bytes});
+}
+
 // Rows first .. first + count - 1 from the top, wherever they are held.
 struct TopRows {
     const std::uint8_t* top;  // row `first`

@@ -262,7 +262,7 @@ Written write_file(const Bitmap& b, bool big, std::int32_t strip_rows, OutputFil
     std::uint64_t room = std::uint64_t{UINT32_MAX} - 1024 - 8 * std::uint64_t{count};
     bool past_classic = false;
     std::vector<Strip> strips;
-    auto round = static_cast<std::size_t>(std::max(b.threads, 1));
+    std::size_t round = parts_per_round(b, STRIP_BYTES);
     bool ok = set_tags(t, b, strip_rows) &&
               for_each_part_round(b, strip_rows, round, *out.sink, [&](const std::vector<Part>& parts) {
                   strips.assign(parts.size(), Strip{});
