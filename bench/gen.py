@@ -276,42 +276,36 @@ def overdraw(dpi, records):
     return s
 
 
+def few_figures(s, w, h, k):
+    """Three circles and arcs, 12 spokes, two diagonals and two crosses on a
+    sheet of w x h mm, every length k times big's."""
+    s.px(1, w / 2 + 2, h / 2 + 2)
+    s.px(2, 5, 5)
+    s.px(3, w - 1, h - 1)
+    s.px(4, 5, h - 1)
+    s.px(5, w - 1, 5)
+    s.cl(1, 9, 195 * k)
+    s.cl(1, 5, 150 * k)
+    s.cl(1, 3, 100 * k, 20, 160)
+    s.ra(1, 12, 5, 195 * k, 0, 0.9, 1)
+    s.li(2, 3, 3)
+    s.li(4, 5, 3)
+    s.j(1, 40 * k, 21)
+    s.j(1, 10 * k, 5, white=True)
+
+
 def big(dpi, records):
     """A large sheet with a handful of figures: allocating and writing."""
     s = Sheet("big", dpi, 400, 400)
-    s.px(1, 202, 202)
-    s.px(2, 5, 5)
-    s.px(3, 399, 399)
-    s.px(4, 5, 399)
-    s.px(5, 399, 5)
-    s.cl(1, 9, 195)
-    s.cl(1, 5, 150)
-    s.cl(1, 3, 100, 20, 160)
-    s.ra(1, 12, 5, 195, 0, 0.9, 1)
-    s.li(2, 3, 3)
-    s.li(4, 5, 3)
-    s.j(1, 40, 21)
-    s.j(1, 10, 5, white=True)
+    few_figures(s, 400, 400, 1)
     return s
 
 
 def a0(dpi, records):
-    """An A0 sheet (841 x 1189 mm) with big's handful of figures spread over
-    it: a sheet larger than memory, drawn in bands (bench/README.md)."""
+    """An A0 sheet (841 x 1189 mm) with big's figures at twice their size: a
+    sheet larger than memory, drawn in bands (bench/README.md)."""
     s = Sheet("a0", dpi, 841, 1189)
-    s.px(1, 422.5, 596.5)
-    s.px(2, 5, 5)
-    s.px(3, 840, 1188)
-    s.px(4, 5, 1188)
-    s.px(5, 840, 5)
-    s.cl(1, 9, 410)
-    s.cl(1, 5, 300)
-    s.cl(1, 3, 200, 20, 160)
-    s.ra(1, 12, 5, 410, 0, 0.9, 1)
-    s.li(2, 3, 3)
-    s.li(4, 5, 3)
-    s.j(1, 80, 21)
-    s.j(1, 20, 5, white=True)
+    few_figures(s, 841, 1189, 2)
     return s
 
 

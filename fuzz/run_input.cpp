@@ -50,7 +50,7 @@ Run run_once(std::string_view text, int threads, std::int64_t memory = EngineOpt
 void compare_in_bands(std::string_view text, Run& whole) {
     const Canvas& c = whole.st.engine.canvas;
     if (whole.st.stage != 2 || std::hash<std::string_view>{}(text) % 4 != 0) return;
-    Run banded = run_once(text, 2, std::int64_t{c.DX} * c.DY / 3 + 1);
+    Run banded = run_once(text, 2, std::int64_t{c.DX} * c.DY * 2 / 3 + 1);  // a band takes half of it
     for (Format f : {Format::bmp, Format::png, Format::tiff, Format::pbm})
         if (image_bytes(f, canvas_bitmap(banded.st.engine, banded.st.dpi)) !=
             image_bytes(f, canvas_bitmap(whole.st.engine, whole.st.dpi))) {

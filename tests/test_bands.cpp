@@ -57,8 +57,9 @@ Drawn draw(std::string_view text, std::int64_t memory, int threads, const std::v
     return d;
 }
 
-// What a drawing is compared in: the bands of its canvas (about so many,
-// or ONE_ROW each), its formats and its threads.
+// What a drawing is compared in: the bands of its canvas (about so many, 3
+// at least, or ONE_ROW each), its formats and its threads. A band takes half
+// of a small budget.
 constexpr int ONE_ROW = 0;
 struct Trial {
     std::vector<int> bands;
@@ -73,7 +74,7 @@ void expect_same_in_bands(const std::string& text, const Trial& trial, const std
     ASSERT_FALSE(whole.in_bands) << what;
     for (int bands : trial.bands)
         for (int threads : trial.threads) {
-            std::int64_t memory = bands == ONE_ROW ? std::max(whole.DX, 1) : whole.canvas_bytes / bands + 1;
+            std::int64_t memory = bands == ONE_ROW ? std::max(whole.DX, 1) : 2 * (whole.canvas_bytes / bands) + 2;
             std::string where = what + ", " + std::to_string(memory) + " bytes, " + std::to_string(threads) + " threads";
             Drawn banded = draw(text, memory, threads, trial.formats);
             EXPECT_EQ(banded.in_bands, whole.canvas_bytes > memory) << where;
@@ -88,11 +89,11 @@ void expect_same_in_bands(const std::string& text, const Trial& trial, const std
 
 // Bands of one row, and about nine bands: neither lines up with the parts
 // PNG and TIFF encode. The stress drawings set up hundreds of wide spokes
-// again in every band and stripe: they get two bands on all threads, in a
+// again in every band and stripe: they get three bands on all threads, in a
 // format written from the bottom and one from the top.
 Trial trial_of(const fs::path& file) {
     if (file.filename().string().find("extreme") != std::string::npos)
-        return {{2}, {Format::bmp, Format::pbm}, {usable_cpus()}};
+        return {{3}, {Format::bmp, Format::pbm}, {usable_cpus()}};
     return {{9, ONE_ROW}};
 }
 
@@ -144,7 +145,7 @@ TEST(Bands, BeginAboveTheBudgetAndNeverForThePlainLoops) {
     EXPECT_FALSE(read_with(text, 132 * 540, 0).st.engine.canvas.in_bands);
     test::RunOutput above = read_with(text, 132 * 540 - 1, 0);
     EXPECT_TRUE(above.st.engine.canvas.in_bands);
-    EXPECT_EQ(above.st.engine.bands.rows, 539);
+    EXPECT_EQ(above.st.engine.bands.rows, 270) << "half of a small budget is left to the threads";
     EXPECT_EQ(read_with(text, 1, 0).st.engine.bands.rows, 1);
 
     test::RunOutput plain;
@@ -235,7 +236,7 @@ TEST(Bands, TheProgressLineTellsTheBandsAndIsWipedAfterTheLast) {
     test::RunOutput r;
     r.path = "bands.txt";
     r.st = new_draw_state();
-    r.st.engine.options.memory = 132 * 200;  // 200 rows a band: 3 bands
+    r.st.engine.options.memory = 132 * 400;  // half of it, 200 rows, a band: 3 bands
     r.st.engine.options.progress = &progress;
     test::run_more(r, text);
     EXPECT_EQ(progress.str(), "") << "nothing is told while the drawing is read";

@@ -28,6 +28,10 @@ constexpr std::size_t BATCH_JOBS = 1024;
 constexpr int STRIPES_PER_THREAD = 4;
 // A smaller canvas is cleared by one thread.
 constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
+// What drawing and encoding a band take besides its rows, on many threads
+// (40 to 80 MiB measured on 15): a band leaves this much of the budget, or
+// half of a small one.
+constexpr std::int64_t WORKING_MEMORY = std::int64_t{32} << 20;
 // Strokes remembered at most: a few hundred kilobytes.
 constexpr std::size_t MOST_RECENT = 512;
 
@@ -129,7 +133,7 @@ bool make_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
         if (threads == 1)
             for (const FigureJob& job : e.kept) draw_job_in(job, c, band);
         else
-            draw_kept(e.kept, c, threads, even_stripes(band, threads * STRIPES_PER_THREAD));
+            draw_kept(e.kept, c, threads, row_stripes(band, threads * STRIPES_PER_THREAD));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -221,7 +225,8 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
     e.canvas = std::move(made);  // the old canvas goes only once the new one exists
     e.recent.strokes.clear();    // its pixels are all white
     e.kept.clear();
-    std::int64_t rows = std::max<std::int64_t>(1, e.options.memory / std::max(DX, 1));
+    std::int64_t band = e.options.memory - std::min(e.options.memory / 2, WORKING_MEMORY);
+    std::int64_t rows = std::max<std::int64_t>(1, band / std::max(DX, 1));
     e.bands = {static_cast<std::int32_t>(std::min<std::int64_t>(rows, std::max(DY, 1))), &e, make_band, release_band};
     e.progress = {};
     return true;

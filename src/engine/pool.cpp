@@ -213,11 +213,10 @@ void draw_kept(const std::vector<FigureJob>& jobs, Canvas& c, int threads, const
     finish_batches();
 }
 
-std::vector<Area> even_stripes(Area span, int count) {
+namespace {
+
+std::vector<Area> stripes_of(Area span, int count, bool columns) {
     span.x_lo -= span.x_lo % 8;  // columns start on a byte
-    std::int64_t width = std::int64_t{span.x_hi} - span.x_lo;
-    std::int64_t height = std::int64_t{span.y_hi} - span.y_lo;
-    bool columns = width > height;
     std::int64_t start = columns ? span.x_lo : span.y_lo, end = columns ? span.x_hi : span.y_hi;
     std::int64_t size = std::max(LEAST_STRIPE, ((end - start) + count - 1) / std::max(count, 1));
     if (columns) size = (size + 7) / 8 * 8;
@@ -229,5 +228,13 @@ std::vector<Area> even_stripes(Area span, int count) {
     }
     return stripes;
 }
+
+}  // namespace
+
+std::vector<Area> even_stripes(Area span, int count) {
+    return stripes_of(span, count, std::int64_t{span.x_hi} - span.x_lo > std::int64_t{span.y_hi} - span.y_lo);
+}
+
+std::vector<Area> row_stripes(Area span, int count) { return stripes_of(span, count, false); }
 
 }  // namespace plix

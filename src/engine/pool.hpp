@@ -17,6 +17,10 @@ int usable_cpus();
 // the span is wider than tall, else rows.
 std::vector<Area> even_stripes(Area span, int count);
 
+// Stripes of rows alone: for a band of a canvas, whose figures set up every
+// row they cross in each stripe, however wide.
+std::vector<Area> row_stripes(Area span, int count);
+
 // Hands a batch of jobs to `helpers` threads besides the caller's, to be
 // drawn in `stripes` of the canvas, which share no byte: each stripe by one
 // thread at a time, the batches in the order they came, the jobs of a batch
