@@ -67,7 +67,6 @@ void tell_progress(Engine& e, std::int32_t rows) {
     BandProgress& p = e.progress;
     if (!e.options.progress) return;
     auto now = std::chrono::steady_clock::now();
-    if (p.done == 0) p.start = now;
     ++p.done;
     p.rows += rows;
     std::int64_t total = (std::int64_t{e.canvas.DY} + e.bands.rows - 1) / e.bands.rows;
@@ -128,6 +127,7 @@ bool make_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
     Canvas& c = e.canvas;
     Area band{0, static_cast<std::int32_t>(std::int64_t{8} * c.DX), y_lo, y_hi};
     int threads = thread_count(e);
+    if (e.progress.done == 0) e.progress.start = std::chrono::steady_clock::now();
     try {
         clear_rows(c, band, threads);
         if (threads == 1)
