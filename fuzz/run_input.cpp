@@ -20,14 +20,19 @@ struct Run {
     std::string out, err;
 };
 
-// One run of the drawing, drawn on `threads` threads.
-Run run_once(std::string_view text, int threads) {
+enum class Way { one_thread, three_threads, plain_loops };
+
+// One run of the drawing, drawn one of the ways.
+Run run_once(std::string_view text, Way way) {
     std::ostringstream out, err;
     Console con{out, err, "fuzz.txt", 0, {}};
     Run r{new_draw_state(), {}, {}};
-    r.st.engine.options.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
-    r.st.engine.options.max_figure_work = FUZZ_MAX_FIGURE_WORK;
-    r.st.engine.options.threads = threads;
+    EngineOptions& o = r.st.engine.options;
+    o.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    o.max_figure_work = FUZZ_MAX_FIGURE_WORK;
+    o.threads = way == Way::three_threads ? 3 : 1;
+    o.plain_loops = way == Way::plain_loops;
+    o.max_plain_work = FUZZ_MAX_PLAIN_WORK;
     TextInput in;
     in.text = text;
     read_drawing(in, r.st, con);
@@ -37,8 +42,15 @@ Run run_once(std::string_view text, int threads) {
     return r;
 }
 
-[[noreturn]] void differs(const char* what) {
-    std::fprintf(stderr, "the %s of a run on 3 threads differs from that on 1\n", what);
+// Every way must give the same canvas, and the console the same lines and
+// warnings in the same order.
+void expect_same(const Run& alone, const Run& other, const char* way) {
+    const char* what = nullptr;
+    if (alone.st.engine.canvas.bytes != other.st.engine.canvas.bytes) what = "canvas";
+    else if (alone.out != other.out) what = "standard output";
+    else if (alone.err != other.err) what = "standard error";
+    if (!what) return;
+    std::fprintf(stderr, "the %s of a run %s differs from that on 1 thread\n", what, way);
     std::abort();
 }
 
@@ -46,13 +58,9 @@ Run run_once(std::string_view text, int threads) {
 
 void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    Run alone = run_once(text, 1);
-    // Spread over threads, every figure must give the same canvas, and the
-    // console the same lines and warnings in the same order.
-    Run spread = run_once(text, 3);
-    if (alone.st.engine.canvas.bytes != spread.st.engine.canvas.bytes) differs("canvas");
-    if (alone.out != spread.out) differs("standard output");
-    if (alone.err != spread.err) differs("standard error");
+    Run alone = run_once(text, Way::one_thread);
+    expect_same(alone, run_once(text, Way::three_threads), "on 3 threads");
+    expect_same(alone, run_once(text, Way::plain_loops), "by the plain loops");
     if (alone.st.stage == 2) {
         // Every format, as the run would write it: the BMP is the header and
         // the canvas, the PBM its header and the canvas's bytes, and PNG and

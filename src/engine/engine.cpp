@@ -110,13 +110,17 @@ int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.thr
 Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
     if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
-    if (e.options.plain_loops) return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
+    bool plain = e.options.plain_loops;
+    if (plain && plain_loop_work(job) <= e.options.max_plain_work)
+        return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
     // Whether a cylinder leaves samples out is found before it is drawn, so
     // every figure can wait in a batch and still be reported in record order.
     bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
     Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
-    if (leave_out_repeats(e.recent, job)) return drawn;
-    if (thread_count(e) == 1) {
+    // Among plain figures a stroke left out as a repeat could have been
+    // drawn over since: the plain loops keep no account of what they draw.
+    if (!plain && leave_out_repeats(e.recent, job)) return drawn;
+    if (plain || thread_count(e) == 1) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
     }

@@ -25,6 +25,9 @@ constexpr bool PLAIN_LOOPS = false;
 // any of them, but for what the limits refuse.
 struct EngineOptions {
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
+    // A figure whose plain loops would take more (plain_loop_work) is drawn
+    // by the shortcuts all the same: the fuzzer's oracle keeps its runs short.
+    long double max_plain_work = INFINITY;
     int threads = 0;                            // 0: every usable CPU
     long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
     std::int64_t max_canvas_bytes = INT32_MAX;  // a larger canvas is refused

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "raster/exact.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {
@@ -36,7 +37,41 @@ long double ring_angles(FigureJob& job, const Canvas& c) {
     return job.ring_angles;
 }
 
+// The plain loop's samples of one stroke: each parallel line takes a sample
+// every 0.2 pixel (every pixel when thin) along its length, up to where its
+// float counter stops growing.
+long double stroke_plain_work(const StrokeSpec& s) {
+    constexpr long double MOST_SAMPLES_A_LINE = 0x1p25L;
+    long double length = std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0)) +
+                         2.0L * s.half + 2;
+    long double lines = s.half == 0 ? 1 : 20.0L * s.half + 1;
+    return lines * std::min(length * (s.half == 0 ? 1 : 5), MOST_SAMPLES_A_LINE);
+}
+
+// The plain loop's work for a ring: each pass visits every angle, and the
+// thin lines between its samples take as many steps as the samples move;
+// over a turn each coordinate of a pass moves at most twice across the
+// ring's reach. A step rounded to the angle's grid adds at least half of
+// da, so the walk has at most twice the angles the span holds.
+long double ring_plain_work(const Ring& ring) {
+    if (ring.radii.empty()) return 0;
+    Area reach = ring_reach(ring);
+    if (reach.x_lo == INT32_MIN || !(ring.da > 0)) return INFINITY;  // the reach of a ring past the range
+    long double span = std::max(0.0L, static_cast<long double>(ring.a1) - ring.a0 + ring.da + ANGLE_END_SLACK);
+    long double angles = 2 * span / ring.da + 2, turns = span / 360 + 2;
+    long double across = (std::int64_t{reach.x_hi} - reach.x_lo) + (std::int64_t{reach.y_hi} - reach.y_lo);
+    return ring.radii.size() * (angles + 2 * turns * across);
+}
+
 }  // namespace
+
+long double plain_loop_work(const FigureJob& job) {
+    if (job.kind == JobKind::clear) return 0;
+    if (job.kind == JobKind::ring) return ring_plain_work(job.ring);
+    long double total = 0;
+    for (const StrokeSpec& s : job.strokes) total += stroke_plain_work(s);
+    return total;
+}
 
 long double job_samples(FigureJob& job, const Canvas& c) {
     if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_angles(job, c);

@@ -36,6 +36,13 @@ long double job_samples(FigureJob& job, const Canvas& c);
 // visits.
 long double job_work(FigureJob& job, const Canvas& c);
 
+// What the plain loops take for the job, in samples and steps, on the
+// canvas or off it: they walk every angle of a ring and every sample of a
+// stroke, and every step of the thin lines between a ring's samples. An
+// upper bound; INFINITY where a ring's samples may pass the 32-bit range,
+// whose thin lines can cross the whole plane.
+long double plain_loop_work(const FigureJob& job);
+
 // Finds the pixels each stroke, or the ring, can touch, so that a thread
 // skips what lies off its stripe without setting it up.
 void find_reaches(FigureJob& job);

@@ -546,10 +546,14 @@ bool turns_hold(const Ring& ring) {
 double stretch_margin(const Ring& ring) { return 2 * std::fabs(ring.da) + turn_drift(ring); }
 
 // Walks the angles of the stretches of every turn (widened by the margin),
-// in order, and jumps over the others: calls visit(w, until) with the walk
-// at the first angle of a stretch, to be walked up to `until` degrees.
-// Returns false, having visited nothing, when it would take more than
-// `most_turns` turns, or more than can be counted.
+// in order, and jumps over the others: calls visit(w, until, jumped) with
+// the walk at the first angle of a stretch, to be walked up to `until`
+// degrees. `jumped` says whether angles were left out just before it (or
+// it is the walk's first): stretches overlap by their margins, across a
+// turn too, and a stretch that begins where the walk already is continues
+// the one before, angle after angle. Returns false, having visited
+// nothing, when it would take more than `most_turns` turns, or more than
+// can be counted.
 template <class Visit>
 bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
                     Visit visit) {
@@ -562,13 +566,19 @@ bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, lon
     // Counted, not compared: far out a turn's number no longer changes by
     // one, and an infinite start angle has no number at all (NaN).
     if (!(turns <= most_turns)) return false;
+    bool jumped = true;  // nothing stands before the first angle
     for (long double n = 0; !w.done && n < turns; ++n) {
         long double turn = first_turn + n;
         for (const Stretch& s : stretches) {
             long double from = turn * 360 + s.lo - margin, until = turn * 360 + s.hi + margin;
             if (w.done || until < w.a) continue;
-            if (w.a < from) jump_to(ring, w, from);
-            if (!w.done && w.a <= until) visit(w, until);
+            if (w.a < from) {
+                jump_to(ring, w, from);
+                jumped = true;
+            }
+            if (w.done || w.a > until) continue;
+            visit(w, until, jumped);
+            jumped = false;  // the walk stands on the angle after the last one visited
         }
     }
     return true;
@@ -647,12 +657,20 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
     std::vector<Trace> traces(ring.radii.size());
     std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
-    walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until) {
-        // A new stretch: nothing before its first angle is drawn.
-        ch.has_before = false;
-        ch.sides[0] = 0;
-        std::fill(traces.begin(), traces.end(), Trace{});
-        std::fill(stale.begin(), stale.end(), false);
+    walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until, bool jumped) {
+        // Where angles were jumped over, every pass's polygon is cut: the
+        // angles jumped lie at least a margin inside a run whose samples
+        // all lie beyond one side of the area, and so do the last angle
+        // visited before the run and the first after it, so that no
+        // segment the plain loop draws from one to the next, through the
+        // samples left out, reaches the area. Where nothing was jumped, the
+        // polygon goes on from the last angle visited, held in slot 0.
+        if (jumped) {
+            ch.has_before = false;
+            ch.sides[0] = 0;
+            std::fill(traces.begin(), traces.end(), Trace{});
+            std::fill(stale.begin(), stale.end(), false);
+        }
         draw_stretch(ring, c, area, nearest, until, w, ch, traces, stale);
     });
 }
@@ -665,14 +683,14 @@ double first_angle_from(const Ring& ring, long double x) {
 
 long double ring_angles_reaching(const Ring& ring, Area area, long double most) {
     long double count = 0;
-    bool bounded = walk_reaching(ring, area, most, [&](AngleWalk& w, long double until) {
+    bool bounded = walk_reaching(ring, area, most, [&](AngleWalk& w, long double until, bool) {
         for (; !w.done && w.a <= until && count <= most; next_angle(ring, w)) ++count;
         if (count > most) jump_to(ring, w, INFINITY);  // enough: end the walk
     });
     // A cylinder's edges are walked too, wherever they lie, to tell whether
     // samples are left out: as many turns of them at most.
     if (ring.shape == Shape::cylinder && !ring.radii.empty())
-        bounded = bounded && walk_stretches(ring, cylinder_edges(ring), most, [&](AngleWalk& w, long double) {
+        bounded = bounded && walk_stretches(ring, cylinder_edges(ring), most, [&](AngleWalk& w, long double, bool) {
                       jump_to(ring, w, INFINITY);  // the turns are what count here
                   });
     return bounded && count <= most ? count : INFINITY;
@@ -686,7 +704,7 @@ bool ring_complete(const Ring& ring) {
     const std::vector<double>& radii = ring.radii;
     double farthest = std::fabs(radii.front()) > std::fabs(radii.back()) ? radii.front() : radii.back();
     bool complete = true;
-    walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until) {
+    walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until, bool) {
         for (; complete && !w.done && w.a <= until; next_angle(ring, w)) {
             double rad = radians(w.a);
             if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
