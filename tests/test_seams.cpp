@@ -97,8 +97,10 @@ const Seam SEAMS[] = {
     // (raster/band.cpp, touching_distance); its state is kept from band to
     // band on a thread.
     {"wide band whose lines touch only with the step's allowance (raster/band.cpp)",
-     frame(300, 100, 100) + point(1, 45.352, 24.596) + point(2, 36.411, 64.393) + rec("LI", 0, 1, 2, 99) +
-         point(3, 80, 10) + rec("LI", 0, 1, 3, 61) + rec("LI", 0, 3, 2, 99, 0, 0, 0, 'W')},
+     frame(300, 100, 100) + point(1, 45.352, 24.596) + point(2, 36.411, 64.393) + rec("LI", 0, 1, 2, 99)},
+    {"bands of other lengths and slopes one after another on a thread",
+     frame(300, 100, 100) + point(1, 45.352, 24.596) + point(2, 36.411, 64.393) + point(3, 80, 10) +
+         rec("LI", 0, 1, 3, 61) + rec("LI", 0, 3, 2, 99, 0, 0, 0, 'W') + rec("LI", 0, 2, 1, 45)},
     // A stroke whose every pixel has its colour is skipped: a white thread
     // through the band must still be covered (raster/footprint.cpp).
     {"footprint of a stroke over a band with a white thread (raster/footprint.cpp)",
