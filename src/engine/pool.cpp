@@ -85,6 +85,9 @@ bool take(Pool& p, Task& t) {
     return false;
 }
 
+// A stripe is a seam that carries nothing: a job's pixels in it follow from
+// the whole job alone (a ring walks all its polygon again in each stripe),
+// and the stripe's batches come in record order.
 void draw(Task t) {
     for (const FigureJob& job : *t.jobs) draw_job_in(job, *t.canvas, t.area);
 }

@@ -150,6 +150,8 @@ void sort_tracks(std::vector<Track>& tracks) {
 //   along a long band, and an outer line may stray from the others: it
 //   starts a run of its own.
 void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
+    // A thread's band is kept from stroke to stroke for its memory only:
+    // everything read later is set here, or per run and per stretch.
     b.ux = ux;
     b.seq = &sample_sequence(begin->step);
     b.tracks.clear();
@@ -437,7 +439,9 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
         to = std::min(below_to, above_to);
     }
     // A stretch of columns at a time, so that a band a million pixels long
-    // needs no more memory than a short one.
+    // needs no more memory than a short one. Its ends are seams that carry
+    // nothing: a column's lowest and highest pixel come from that column's
+    // own samples, found afresh in each stretch.
     constexpr std::int64_t STRETCH = 1024;
     std::vector<std::int32_t>&low = b.low, &high = b.high;
     for (std::int64_t c0 = from; c0 <= to; c0 += STRETCH) {

@@ -369,7 +369,10 @@ bool nothing_drawn(const AngleChunk& ch) {
     return true;
 }
 
-// The chunk's last angle becomes the next chunk's slot 0.
+// The chunk's last angle becomes the next chunk's slot 0. A chunk's end is
+// a seam that cuts nothing: each pass's last sample stays in its trace, and
+// the angle before the next chunk, with its sides and trig, in slot 0, so
+// the next chunk judges and joins its first angle as the plain loop does.
 void carry_over(AngleChunk& ch) {
     ch.a[0] = ch.a[ch.count];
     ch.cos_d[0] = ch.cos_d[ch.count];
@@ -629,6 +632,10 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
                     continue;
                 }
                 if (ch.off[j]) {
+                    // The segment into j lies beyond a side of the area for
+                    // every pass: it is left out, and the polygon resumes
+                    // from sample j, or, once a later one may reach the
+                    // area, from the sample before that one.
                     stale[p] = true;
                     continue;
                 }
