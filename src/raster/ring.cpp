@@ -633,9 +633,9 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
                 }
                 if (ch.off[j]) {
                     // The segment into j lies beyond a side of the area for
-                    // every pass: it is left out, and the polygon resumes
-                    // from sample j, or, once a later one may reach the
-                    // area, from the sample before that one.
+                    // every pass: it is left out, and the polygon starts
+                    // again from the first sample of the next segment that
+                    // may reach the area.
                     stale[p] = true;
                     continue;
                 }
