@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "console/console.hpp"
 #include "driver/options.hpp"
@@ -54,8 +55,6 @@ const char HELP[] =
     "The record layout and the commands: man plix, or README.md.\n";
 
 const char USAGE_LINE[] = "usage: plix [OPTION]... FILE... (plix --help for more)\n";
-// The hint of a run without any argument, as it has always read.
-const char HINT[] = "usage: plix DRAWING (plix --help for more)\n";
 const char BANNER[] = "  ------  plix   Ver 0.6  -----\n";
 
 // A standard descriptor that is closed would be taken by the next file
@@ -85,9 +84,11 @@ int run_all(const plix::CommandLine& line) {
     if (!line.quiet) console << BANNER;
     if (line.files.empty()) {
         console.flush();  // the banner stands above the hint on a terminal
-        std::cerr << HINT;
+        std::cerr << USAGE_LINE;
         return plix::run_file(nullptr, console, std::cerr, options);
     }
+    std::vector<plix::ImageWritten> written;
+    options.written = &written;
     int status = 0;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         options.more_follow = i + 1 < line.files.size();
@@ -100,9 +101,11 @@ int run_all(const plix::CommandLine& line) {
 
 int main(int argc, char** argv) {
     hold_closed_standard_descriptors();
-    // Over a file-size limit a write then fails with EFBIG and is reported
-    // like any failed write, instead of ending plix without a word.
+    // Over a file-size limit a write then fails with EFBIG, and into a pipe
+    // whose reader is gone with EPIPE, and each is reported like any failed
+    // write, instead of ending plix without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     plix::CommandLine line = plix::parse_command_line(argc, argv);
     switch (line.asked) {
     case plix::Asked::help:
