@@ -33,7 +33,7 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
         struct rlimit limit {static_cast<rlim_t>(s.file_size_limit), static_cast<rlim_t>(s.file_size_limit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (s.out == Stdout::broken_pipe) ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it: a pipe whose reader is gone is plix's to handle
     ::dup2(in, 0);
     ::dup2(err, 2);
     if (s.out == Stdout::closed)

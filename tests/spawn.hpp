@@ -11,7 +11,7 @@ enum class Stdout {
     captured,
     dev_full,     // every write fails with ENOSPC
     closed,       // no descriptor 1 at all
-    broken_pipe,  // a pipe whose reader is gone, with SIGPIPE ignored
+    broken_pipe,  // a pipe whose reader is gone, SIGPIPE left to its default
 };
 
 struct Spawn {
