@@ -58,9 +58,12 @@ void maybe_signal(const char* call) {
 }
 
 // Sent to the process, not to the thread: any thread that does not block it
-// may take it.
+// may take it, and the return is delayed to give one the time.
 void maybe_signal_after(const char* call) {
-    if (int sig = signal_wanted("PLIX_FAULT_SIGNAL_AFTER", call)) ::kill(::getpid(), sig);
+    if (int sig = signal_wanted("PLIX_FAULT_SIGNAL_AFTER", call)) {
+        ::kill(::getpid(), sig);
+        ::usleep(20000);
+    }
 }
 
 bool eio_wanted(const char* call) {
