@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <csignal>
@@ -66,6 +68,22 @@ void hold_closed_standard_descriptors() {
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
 }
 
+// The address space a run takes in proportion to the memory it uses, so
+// that under a limit (ulimit -v) a run fits or fails whatever its threads
+// do: glibc would reserve an arena of 64 MiB for each thread that
+// allocates, and a stack the size of the main thread's (8 MiB) for each
+// thread started. One heap serves every thread, and plix's threads, which
+// neither recurse nor keep large arrays, get stacks of THREAD_STACK.
+constexpr std::size_t THREAD_STACK = std::size_t{512} << 10;
+
+void keep_address_space_to_use() {
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t threads;
+    if (::pthread_getattr_default_np(&threads) != 0) return;
+    if (::pthread_attr_setstacksize(&threads, THREAD_STACK) == 0) ::pthread_setattr_default_np(&threads);
+    ::pthread_attr_destroy(&threads);
+}
+
 // The help or the version on standard output, which may fail too.
 int print_on_stdout(const char* text) {
     std::cout << text << std::flush;
@@ -106,6 +124,7 @@ int main(int argc, char** argv) {
     // write, instead of ending plix without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    keep_address_space_to_use();
     plix::CommandLine line = plix::parse_command_line(argc, argv);
     switch (line.asked) {
     case plix::Asked::help:
