@@ -23,6 +23,7 @@ struct Spawn {
     bool shim = false;              // preload tests/faults/shim.cpp
     Stdout out = Stdout::captured;
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
+    long address_space_limit = -1;  // RLIMIT_AS in bytes (ulimit -v), -1 for none
 };
 
 struct Ended {

@@ -48,6 +48,44 @@ Spawn in_dir(const std::string& dir, std::vector<std::string> args) {
     return s;
 }
 
+// Under ulimit -v a run either has the memory it needs or says it has not,
+// and more address space never makes it fail: glibc's arenas and stacks of
+// each thread must not take what the drawing needs, and a thread starting
+// out of memory must not abort plix. The limits start where the loader can
+// map plix's libraries.
+TEST(Limits, UnderAnAddressSpaceLimitARunFitsOrSaysItDoesNot) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    constexpr long MIB = 1 << 20;
+    std::string dial = read_file(PLIX_SOURCE_DIR "/examples/dial.txt");
+    for (const char* image : {"d.bmp", "d.png", "d.tif"}) {
+        bool passed = false;
+        for (long limit = 4 * MIB; limit <= 160 * MIB; limit += 4 * MIB) {
+            std::string dir = fresh_dir("address_space");
+            write_file(dir + "/d.txt", dial);
+            Spawn s = in_dir(dir, {"-q", "-o", image, "d.txt"});
+            s.address_space_limit = limit;
+            Ended e = spawn_plix(s);
+            std::string at = std::string(image) + " under " + std::to_string(limit / MIB) + " MiB";
+            if (e.status == 127 && !passed) continue;  // the libraries could not be mapped
+            EXPECT_EQ(e.signal, 0) << at << "\n" << e.err;
+            if (e.status == 0) {
+                passed = true;
+                EXPECT_EQ(entries(dir), Names({image, "d.txt"})) << at;
+                continue;
+            }
+            EXPECT_FALSE(passed) << at << ": a smaller limit sufficed\n" << e.err;
+            EXPECT_EQ(e.status, 1) << at;
+            bool told = e.err.find("out of memory") != std::string::npos ||
+                        e.err.find("Cannot allocate memory") != std::string::npos;
+            EXPECT_TRUE(told) << at << "\n" << e.err;
+            EXPECT_EQ(entries(dir), Names({"d.txt"})) << at;
+        }
+        EXPECT_TRUE(passed) << image << ": 160 MiB suffice for a canvas of 123 KB";
+    }
+}
+
 // The canvas and two lines, of 62 bytes each with their newlines.
 std::string canvas_and_lines() {
     return rate10() + test::rec("PX", 1, -1, 0, 0, 10, 10) + test::rec("PX", 2, -1, 0, 0, 90, 40) +
