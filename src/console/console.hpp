@@ -12,8 +12,9 @@
 
 namespace plix {
 
-// Standard output not yet handed on: a long drawing prints a line per
-// record, and they go out in large blocks.
+// Lines not yet handed on: a long drawing prints a line per record, and
+// they go out in large blocks of whole lines, each block in one write, so
+// that lines of processes sharing a channel never interleave mid-line.
 struct PendingOutput {
     static constexpr std::size_t BLOCK = 1 << 16;
     std::unique_ptr<char[]> bytes{new char[BLOCK]};
@@ -28,12 +29,17 @@ struct Console {
     PendingOutput pending;
     bool out_failed = false;  // a write of the console lines failed, and was told
     bool quiet = false;       // the console lines are dropped; diagnostics still go out
+    // Each diagnostic goes out as it comes, after the console lines before
+    // it: on a terminal, or where both channels meet (2>&1). Elsewhere they
+    // wait in blocks too, which a drawing that warns on every record needs.
+    bool diagnostics_at_once = false;
+    PendingOutput pending_diagnostics{};
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Room for `size` more characters in the pending block: what is pending
-// goes out first if they would not fit. `size` is at most a block.
+// Room for `size` more characters in the pending block: the whole lines
+// pending go out first if they would not fit. `size` is at most a block.
 inline char* con_room(Console& con, std::size_t size);
 
 // The pieces of the lines printed for every record, as "%s", "%d" and
@@ -53,12 +59,15 @@ void con_error(Console& con, std::string_view text);
 // rather than a line of the drawing.
 void tool_error(std::ostream& err, std::string_view text);
 
-// Hands the pending lines on; the first failure to write them is told on
-// the error channel.
+// Hands the pending lines and diagnostics on; the first failure to write
+// the lines is told on the error channel.
 void con_flush(Console& con);
 
+// Hands on the whole lines pending, so that `size` more characters fit.
+void con_make_room(Console& con, std::size_t size);
+
 inline char* con_room(Console& con, std::size_t size) {
-    if (con.pending.used + size > PendingOutput::BLOCK) con_flush(con);
+    if (con.pending.used + size > PendingOutput::BLOCK) con_make_room(con, size);
     return con.pending.bytes.get() + con.pending.used;
 }
 

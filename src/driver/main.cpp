@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -84,6 +87,15 @@ void keep_address_space_to_use() {
     ::pthread_attr_destroy(&threads);
 }
 
+// Whether each diagnostic must go out as it comes: standard error is a
+// terminal, or the place the console lines go too.
+bool diagnostics_at_once(int console_fd) {
+    struct stat console {}, err {};
+    if (::isatty(STDERR_FILENO) || console_fd == STDERR_FILENO) return true;
+    return ::fstat(console_fd, &console) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+           console.st_dev == err.st_dev && console.st_ino == err.st_ino;
+}
+
 // The help or the version on standard output, which may fail too.
 int print_on_stdout(const char* text) {
     std::cout << text << std::flush;
@@ -98,7 +110,9 @@ int run_all(const plix::CommandLine& line) {
     options.format = line.format;
     options.quiet = line.quiet;
     // The image alone goes to standard output when it is the image's place.
-    std::ostream& console = line.output == "-" ? std::cerr : std::cout;
+    bool image_on_stdout = line.output == "-";
+    std::ostream& console = image_on_stdout ? std::cerr : std::cout;
+    options.diagnostics_at_once = diagnostics_at_once(image_on_stdout ? STDERR_FILENO : STDOUT_FILENO);
     if (!line.quiet) console << BANNER;
     if (line.files.empty()) {
         console.flush();  // the banner stands above the hint on a terminal
@@ -125,6 +139,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     keep_address_space_to_use();
+    // The console lines come in blocks of whole lines, each flushed: a
+    // buffer that holds a block and the banner sends each in one write, not
+    // cut where a smaller one ends.
+    std::setvbuf(stdout, nullptr, _IOFBF, 2 * plix::PendingOutput::BLOCK);
     plix::CommandLine line = plix::parse_command_line(argc, argv);
     switch (line.asked) {
     case plix::Asked::help:

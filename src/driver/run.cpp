@@ -181,7 +181,9 @@ int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOp
         Console con{out, err, drawing_name(path), 0, {}};
         con.quiet = options.quiet;
         con.out_failed = !out.good();  // told already, by an earlier run
+        con.diagnostics_at_once = options.diagnostics_at_once;
         int status = run_console(path, options, con);
+        con_flush(con);  // the diagnostics still waiting
         return con.out_failed ? 1 : status;
     } catch (const std::bad_alloc&) {
         tool_error(err, "out of memory");  // before the drawing was opened

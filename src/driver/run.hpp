@@ -24,6 +24,7 @@ struct RunOptions {
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
+    bool diagnostics_at_once = false;  // each as it comes (console.hpp), else in blocks
     // The images earlier drawings of the run wrote, which a later one must
     // not write over; null when none is kept. Each image written is added.
     std::vector<ImageWritten>* written = nullptr;
