@@ -103,6 +103,14 @@ TEST(WholeRun, WithoutACanvasNoBitmapIsWrittenAndTheRunFails) {
     } cases[] = {
         {"empty", "", NO_B},
         {"f_only", rec("F", 0, 0, 0, 0, 100, 50), NO_B},
+        // A B lost on its way into the file: the first such line is named.
+        {"bom", "\xEF\xBB\xBF" + rate10(), NO_B + "; line 1 would be one, but it begins with a byte-order mark"},
+        {"indented", "A comment.\n " + rate10(), NO_B + "; line 2 would be one, but its code does not begin in column 1"},
+        {"tabs", "B\t254\t0\t0\t0\t0.000\t0.000\t0.000\t0.000\n" + rec("F", 0, 0, 0, 0, 100, 50),
+         NO_B + "; line 1 would be one, but it holds tabs, and a record's fields stand in columns of blanks"},
+        {"stripped", "B    254   0   0  0     0.000     0.000     0.000     0.000\n" + rec("F", 0, 0, 0, 0, 100, 50),
+         NO_B + "; line 1 would be one, but it has 59 characters, and a record needs 61"},
+        {"prose", "Before the frame, a comment.\n" + rec("F", 0, 0, 0, 0, 100, 50), NO_B},
         {"b_only", rec("B", 254, 0, 0, 0), NO_F},
         {"b_f_b", rate10() + rec("B", 300, 0, 0, 0), NO_F},
         {"refused", rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, -100, 50), NO_F},  // a negative width

@@ -107,7 +107,8 @@ bool finish_run(const DrawState& st, bool read_whole, const std::string& path, c
     con.line = 0;
     if (st.stage != 2) {
         if (read_whole)
-            con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas"
+            con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas" +
+                                               (st.lost_b.empty() ? "" : "; " + st.lost_b)
                                          : "no bitmap written: no F made a canvas after the last B");
         return false;
     }

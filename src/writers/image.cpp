@@ -56,7 +56,7 @@ bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
 
 bool format_named(std::string_view name, Format& format) {
     for (const FormatEntry& e : FORMATS)
-        if (name == e.name) {
+        if (same_ignoring_case(name, e.name)) {
             format = e.format;
             return true;
         }

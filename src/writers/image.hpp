@@ -18,8 +18,8 @@ namespace plix {
 enum class Format { bmp, png, tiff, pbm };
 
 // The format with this name ("bmp", "png", "tiff", "pbm"), and the one a
-// file name's extension names (.bmp, .png, .tif, .tiff, .pbm, in either
-// case). False when there is none.
+// file name's extension names (.bmp, .png, .tif, .tiff, .pbm), in either
+// case. False when there is none.
 bool format_named(std::string_view name, Format& format);
 bool format_of_file(std::string_view path, Format& format);
 
