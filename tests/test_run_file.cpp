@@ -222,3 +222,30 @@ TEST(WholeRun, ReadErrorEndsTheInputAndFails) {
 
 }  // namespace
 }  // namespace plix
+
+namespace plix {
+namespace {
+
+// Control characters of a drawing that is no text (a program, say) reach a
+// terminal as escapes, and anything else exactly as they are.
+TEST(WholeRun, OnATerminalTheEchoShowsControlCharactersAsEscapes) {
+    std::string dir = fresh_dir("controls");
+    std::string path = dir + "/d.txt";
+    std::string bell_code = std::string("\x1B[2J") + rec("B", 0, 0, 0, 0).substr(4);
+    std::string tx = rec("TX", 0, 0, 0, 3, 4);
+    tx.insert(tx.size() - 1, std::string("bell\a\x7F\xC2\xB0"));
+    write_file(path, rate10() + bell_code + tx);
+    for (bool terminal : {false, true}) {
+        RunOptions options;
+        options.console_on_terminal = terminal;
+        std::ostringstream out, err;
+        run_file(path.c_str(), out, err, options);
+        std::string echo = terminal ? " \\x1B[2J i1=0" : " \x1B[2J i1=0";
+        std::string text = terminal ? "  text=bell\\x07\\x7F\xC2\xB0 \n" : "  text=bell\a\x7F\xC2\xB0 \n";
+        EXPECT_NE(out.str().find(echo), std::string::npos) << terminal << "\n" << out.str();
+        EXPECT_NE(out.str().find(text), std::string::npos) << terminal << "\n" << out.str();
+    }
+}
+
+}  // namespace
+}  // namespace plix

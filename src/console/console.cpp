@@ -61,6 +61,12 @@ void diagnostic(Console& con, const char* kind, std::string_view text) {
     if (con.diagnostics_at_once) write_diagnostics(con);
 }
 
+// "\xHH", in `hex`.
+std::string_view escaped(char c, char (&hex)[5]) {
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+    return std::string_view(hex, 4);
+}
+
 }  // namespace
 
 void con_print(Console& con, const char* format, ...) {
@@ -99,16 +105,23 @@ void con_real(Console& con, double v, int width, int decimals) {
 
 void con_warn(Console& con, std::string_view text) { diagnostic(con, "warning", text); }
 
+void con_drawing_text(Console& con, std::string_view text) {
+    if (!con.to_terminal) {
+        con_text(con, text);
+        return;
+    }
+    for (char c : text) {
+        bool control = static_cast<unsigned char>(c) < ' ' || c == '\x7F';
+        char hex[5];
+        con_text(con, control ? escaped(c, hex) : std::string_view(&c, 1));
+    }
+}
+
 std::string shown_bytes(std::string_view bytes) {
     std::string shown;
     for (char c : bytes) {
-        if (c >= ' ' && c <= '~') {
-            shown += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-            shown += hex;
-        }
+        char hex[5];
+        shown += c >= ' ' && c <= '~' ? std::string_view(&c, 1) : escaped(c, hex);
     }
     return shown;
 }

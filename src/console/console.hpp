@@ -34,6 +34,9 @@ struct Console {
     // wait in blocks too, which a drawing that warns on every record needs.
     bool diagnostics_at_once = false;
     PendingOutput pending_diagnostics{};
+    // The console lines go to a terminal: the drawing's control characters
+    // are shown as \xHH there, not sent to it as they are.
+    bool to_terminal = false;
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -46,6 +49,9 @@ inline char* con_room(Console& con, std::size_t size);
 // "%*.*f" print them: printf itself would cost more than the rest of the
 // record.
 inline void con_text(Console& con, std::string_view text);
+// Characters of the drawing: as they are, but on a terminal every control
+// character as \xHH.
+void con_drawing_text(Console& con, std::string_view text);
 void con_int(Console& con, std::int32_t v);
 void con_real(Console& con, double v, int width, int decimals);
 // Bytes as a diagnostic shows them: printable ASCII as it is, any other

@@ -112,7 +112,9 @@ int run_all(const plix::CommandLine& line) {
     // The image alone goes to standard output when it is the image's place.
     bool image_on_stdout = line.output == "-";
     std::ostream& console = image_on_stdout ? std::cerr : std::cout;
-    options.diagnostics_at_once = diagnostics_at_once(image_on_stdout ? STDERR_FILENO : STDOUT_FILENO);
+    int console_fd = image_on_stdout ? STDERR_FILENO : STDOUT_FILENO;
+    options.diagnostics_at_once = diagnostics_at_once(console_fd);
+    options.console_on_terminal = ::isatty(console_fd);
     if (!line.quiet) console << BANNER;
     if (line.files.empty()) {
         console.flush();  // the banner stands above the hint on a terminal

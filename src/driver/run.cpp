@@ -183,6 +183,7 @@ int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOp
         con.quiet = options.quiet;
         con.out_failed = !out.good();  // told already, by an earlier run
         con.diagnostics_at_once = options.diagnostics_at_once;
+        con.to_terminal = options.console_on_terminal;
         int status = run_console(path, options, con);
         con_flush(con);  // the diagnostics still waiting
         return con.out_failed ? 1 : status;

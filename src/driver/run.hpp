@@ -25,6 +25,7 @@ struct RunOptions {
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
     bool diagnostics_at_once = false;  // each as it comes (console.hpp), else in blocks
+    bool console_on_terminal = false;  // the drawing's control characters shown as escapes
     // The images earlier drawings of the run wrote, which a later one must
     // not write over; null when none is kept. Each image written is added.
     std::vector<ImageWritten>* written = nullptr;
