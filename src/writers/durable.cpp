@@ -27,6 +27,13 @@ constexpr int MOST_LINKS = 40;  // in a chain, as the kernel allows
 std::atomic<int> named_dir{-1};
 char named_temp[sizeof DurableFile{}.temp];
 
+sigset_t cleaned_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : CLEANED_SIGNALS) sigaddset(&set, sig);
+    return set;
+}
+
 void remove_temp_and_reraise(int sig) {
     int dir = named_dir.load(std::memory_order_acquire);
     if (dir >= 0) ::unlinkat(dir, named_temp, 0);
@@ -41,19 +48,11 @@ void catch_signals_once() {
     caught = true;
     struct sigaction sa {};
     sa.sa_handler = remove_temp_and_reraise;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : CLEANED_SIGNALS) sigaddset(&sa.sa_mask, sig);
+    sa.sa_mask = cleaned_signals();
     for (int sig : CLEANED_SIGNALS) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) ::sigaction(sig, &sa, nullptr);
     }
-}
-
-sigset_t cleaned_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : CLEANED_SIGNALS) sigaddset(&set, sig);
-    return set;
 }
 
 void hold_name(const DurableFile& f) {
