@@ -37,13 +37,18 @@ void write_lines(Console& con, std::size_t size) {
                                    : std::string("cannot write the console lines"));
 }
 
-// "FILE:LINE: KIND: TEXT", composed whole among the pending diagnostics;
-// the pieces are copied, as memory may have run out.
+// "FILE:LINE: KIND: TEXT", composed whole among the pending diagnostics,
+// or the console lines where both go to one place; the pieces are copied,
+// as memory may have run out.
 void diagnostic(Console& con, const char* kind, std::string_view text) {
-    if (con.diagnostics_at_once) con_flush(con);  // in order with the console lines
     char number[24] = "";
     if (con.line > 0) *std::to_chars(number, number + sizeof number - 2, con.line).ptr = ':';
     const std::string_view pieces[] = {con.path, ":", number, " ", kind, ": ", text, "\n"};
+    if (con.diagnostics == Diagnostics::with_lines && !con.quiet) {
+        for (std::string_view piece : pieces) con_text(con, piece);
+        return;
+    }
+    if (con.diagnostics == Diagnostics::at_once) con_flush(con);  // in order with the console lines
     std::size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
     PendingOutput& p = con.pending_diagnostics;
@@ -58,7 +63,7 @@ void diagnostic(Console& con, const char* kind, std::string_view text) {
             p.used += piece.size();
         }
     }
-    if (con.diagnostics_at_once) write_diagnostics(con);
+    if (con.diagnostics == Diagnostics::at_once) write_diagnostics(con);
 }
 
 // "\xHH", in `hex`.

@@ -21,6 +21,13 @@ struct PendingOutput {
     std::size_t used = 0;
 };
 
+// How diagnostics go out beside the console lines.
+enum class Diagnostics {
+    in_blocks,   // in blocks of their own: standard error is another place
+    with_lines,  // among the console lines, in their blocks: the same place (2>&1), no terminal
+    at_once,     // each as it comes, after the console lines before it: a terminal
+};
+
 struct Console {
     std::ostream& out;
     std::ostream& err;
@@ -29,10 +36,9 @@ struct Console {
     PendingOutput pending;
     bool out_failed = false;  // a write of the console lines failed, and was told
     bool quiet = false;       // the console lines are dropped; diagnostics still go out
-    // Each diagnostic goes out as it comes, after the console lines before
-    // it: on a terminal, or where both channels meet (2>&1). Elsewhere they
-    // wait in blocks too, which a drawing that warns on every record needs.
-    bool diagnostics_at_once = false;
+    // Only on a terminal does each go out by itself: a drawing that warns
+    // on every record would take many times as long.
+    Diagnostics diagnostics = Diagnostics::in_blocks;
     PendingOutput pending_diagnostics{};
     // The console lines go to a terminal: the drawing's control characters
     // are shown as \xHH there, not sent to it as they are.

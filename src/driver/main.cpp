@@ -87,13 +87,15 @@ void keep_address_space_to_use() {
     ::pthread_attr_destroy(&threads);
 }
 
-// Whether each diagnostic must go out as it comes: standard error is a
-// terminal, or the place the console lines go too.
-bool diagnostics_at_once(int console_fd) {
+// How diagnostics go out: each by itself on a terminal, and among the
+// console lines where those go to the same place.
+plix::Diagnostics diagnostics_beside(int console_fd) {
     struct stat console {}, err {};
-    if (::isatty(STDERR_FILENO) || console_fd == STDERR_FILENO) return true;
-    return ::fstat(console_fd, &console) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-           console.st_dev == err.st_dev && console.st_ino == err.st_ino;
+    if (::isatty(STDERR_FILENO)) return plix::Diagnostics::at_once;
+    bool same = console_fd == STDERR_FILENO ||
+                (::fstat(console_fd, &console) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+                 console.st_dev == err.st_dev && console.st_ino == err.st_ino);
+    return same ? plix::Diagnostics::with_lines : plix::Diagnostics::in_blocks;
 }
 
 // The help or the version on standard output, which may fail too.
@@ -113,7 +115,7 @@ int run_all(const plix::CommandLine& line) {
     bool image_on_stdout = line.output == "-";
     std::ostream& console = image_on_stdout ? std::cerr : std::cout;
     int console_fd = image_on_stdout ? STDERR_FILENO : STDOUT_FILENO;
-    options.diagnostics_at_once = diagnostics_at_once(console_fd);
+    options.diagnostics = diagnostics_beside(console_fd);
     options.console_on_terminal = ::isatty(console_fd);
     if (!line.quiet) console << BANNER;
     if (line.files.empty()) {

@@ -182,7 +182,7 @@ int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOp
         Console con{out, err, drawing_name(path), 0, {}};
         con.quiet = options.quiet;
         con.out_failed = !out.good();  // told already, by an earlier run
-        con.diagnostics_at_once = options.diagnostics_at_once;
+        con.diagnostics = options.diagnostics;
         con.to_terminal = options.console_on_terminal;
         int status = run_console(path, options, con);
         con_flush(con);  // the diagnostics still waiting

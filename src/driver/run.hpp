@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "writers/image.hpp"
 
 namespace plix {
@@ -24,7 +25,7 @@ struct RunOptions {
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
-    bool diagnostics_at_once = false;  // each as it comes (console.hpp), else in blocks
+    Diagnostics diagnostics = Diagnostics::in_blocks;  // beside the console lines (console.hpp)
     bool console_on_terminal = false;  // the drawing's control characters shown as escapes
     // The images earlier drawings of the run wrote, which a later one must
     // not write over; null when none is kept. Each image written is added.
