@@ -23,7 +23,7 @@ void write_diagnostics(Console& con) {
 // Writes the first `size` bytes of the console lines pending; the first
 // failure to write them is told, after the diagnostics before it.
 void write_lines(Console& con, std::size_t size) {
-    if (!con.quiet) {
+    if (!con.quiet && size > 0) {
         con.out.write(con.pending.bytes.get(), static_cast<std::streamsize>(size));
         con.out.flush();
     }
