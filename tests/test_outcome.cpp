@@ -25,6 +25,15 @@ using test::write_file;
 
 using Names = std::vector<std::string>;
 
+// g++ and clang++ tell a sanitizer build each in their own way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+constexpr bool SANITIZED = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 std::string fresh_dir(const std::string& name) {
     std::string dir = temp_dir() + "/" + name;
     std::filesystem::remove_all(dir);
@@ -54,9 +63,7 @@ Spawn in_dir(const std::string& dir, std::vector<std::string> args) {
 // out of memory must not abort plix. The limits start where the loader can
 // map plix's libraries.
 TEST(Limits, UnderAnAddressSpaceLimitARunFitsOrSaysItDoesNot) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
+    if (SANITIZED) GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     constexpr long MIB = 1 << 20;
     std::string dial = read_file(PLIX_SOURCE_DIR "/examples/dial.txt");
     for (const char* image : {"d.bmp", "d.png", "d.tif"}) {

@@ -156,19 +156,31 @@ TEST(Targets, ALinkToStandardOutputWritesIntoThePipe) {
     EXPECT_EQ(kind(dir + "/out.bmp"), fs::file_type::symlink);
 }
 
-TEST(Targets, ADeviceStaysADevice) {
+TEST(Targets, ADeviceStaysADeviceAndItsWriteErrorIsTold) {
     if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
-    std::string dir = fresh_dir("device");
-    write_file(dir + "/d.txt", small_drawing());
-    std::string null = dir + "/null";
-    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    Ended e = plix_in(dir, {"-q", "-o", "null", "-f", "bmp", "d.txt"});
-    EXPECT_EQ(e.status, 0) << e.err;
-    struct stat st {};
-    ASSERT_EQ(::lstat(null.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(st.st_rdev, makedev(1, 3));
-    EXPECT_EQ(test::entries(dir).size(), 2u);
+    const struct {
+        const char* what;
+        unsigned minor;  // of the memory devices, major 1
+        int status;
+        const char* err;
+    } cases[] = {
+        {"a null device", 3, 0, ""},
+        {"a full device", 7, 1, "d.txt: error: bitmap not written to dev: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        std::string dir = fresh_dir("device");
+        write_file(dir + "/d.txt", small_drawing());
+        std::string node = dir + "/dev";
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)), 0);
+        Ended e = plix_in(dir, {"-q", "-o", "dev", "-f", "bmp", "d.txt"});
+        EXPECT_EQ(e.status, c.status) << c.what;
+        EXPECT_EQ(e.err, c.err) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_rdev, makedev(1, c.minor)) << c.what;
+        EXPECT_EQ(test::entries(dir).size(), 2u) << c.what;
+    }
 }
 
 // A target that cannot take an image as a stream: the reason, exit 1, and
