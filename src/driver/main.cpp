@@ -74,9 +74,11 @@ void hold_closed_standard_descriptors() {
 // The address space a run takes in proportion to the memory it uses, so
 // that under a limit (ulimit -v) a run fits or fails whatever its threads
 // do: glibc would reserve an arena of 64 MiB for each thread that
-// allocates, and a stack the size of the main thread's (8 MiB) for each
-// thread started. One heap serves every thread, and plix's threads, which
-// neither recurse nor keep large arrays, get stacks of THREAD_STACK.
+// allocates, and a stack of the main thread's limit (ulimit -s, 8 MiB as a
+// rule) for each thread started, and the threads could take all the limit
+// allows before the canvas. One heap serves every thread, and plix's
+// threads, which neither recurse nor keep large arrays (20 KiB at most a
+// frame), get stacks of THREAD_STACK.
 constexpr std::size_t THREAD_STACK = std::size_t{512} << 10;
 
 void keep_address_space_to_use() {
