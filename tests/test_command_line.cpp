@@ -75,7 +75,6 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"d.txt", "--output"}, "option '--output' needs an argument"},
         {{"d.txt", "-qf"}, "option '-f' needs an argument"},
         {{"-f", "gif", "d.txt"}, "unknown format 'gif': bmp, png, tiff or pbm"},
-        {{"--format=PNG", "d.txt"}, "unknown format 'PNG': bmp, png, tiff or pbm"},
         {{"-o", "d.gif", "d.txt"},
          "the format of 'd.gif' is not known from its extension: give -f, or end it in .bmp, .png, .tif, .tiff "
          "or .pbm"},
@@ -140,6 +139,8 @@ TEST(CommandLine, TheFormatComesFromTheOptionOrTheOutputsExtension) {
         {{"--format=tiff", "d.txt"}, "d.tif", "tiff"},
         {{"-f", "pbm", "d.txt"}, "d.pbm", "pbm"},
         {{"-f", "bmp", "d.txt"}, "d.bmp", "bmp"},
+        {{"--format=PNG", "d.txt"}, "d.png", "png"},  // as .PNG is: in either case
+        {{"-f", "Tiff", "d.txt"}, "d.tif", "tiff"},
         {{"-o", "out.png", "d.txt"}, "out.png", "png"},
         {{"-o", "out.tif", "d.txt"}, "out.tif", "tiff"},
         {{"-o", "out.TIFF", "d.txt"}, "out.TIFF", "tiff"},

@@ -135,7 +135,7 @@ bool cap_scale(double cap_height, Console& con, const char* command, long double
 
 void print_text_line(Console& con, const char* name, std::string_view text) {
     con_text(con, name);
-    con_text(con, text);
+    con_drawing_text(con, text);
     con_text(con, " \n");
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/console.hpp"
 #include "engine/engine.hpp"
@@ -27,6 +28,9 @@ struct DrawState {
     double rate = 0;         // pixels per millimetre
     PointTable points;
     Engine engine;           // the canvas, and the figures waiting to be drawn on it
+    // The first line that would be a B record but is not read as one, and
+    // why: said when the drawing ends without a B. Empty when none.
+    std::string lost_b;
 };
 
 // A fresh state: stage 0, point 0 defined at the origin.

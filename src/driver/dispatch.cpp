@@ -24,7 +24,7 @@ constexpr CodeTest CODE_TABLE[] = {
 void print_echo(Console& con, const DrawingRecord& rec) {
     using namespace std::string_view_literals;
     con_text(con, " "sv);
-    con_text(con, std::string_view(rec.code, sizeof rec.code));
+    con_drawing_text(con, std::string_view(rec.code, sizeof rec.code));
     const std::int32_t ints[] = {rec.i1, rec.i2, rec.i3, rec.i4};
     constexpr std::string_view int_names[] = {" i1="sv, " i2="sv, " i3="sv, " i4="sv};
     for (int i = 0; i < 4; ++i) {
@@ -38,7 +38,7 @@ void print_echo(Console& con, const DrawingRecord& rec) {
         con_real(con, reals[i], 7, 3);
     }
     con_text(con, " col="sv);
-    con_text(con, std::string_view(&rec.col, 1));
+    con_drawing_text(con, std::string_view(&rec.col, 1));
     con_text(con, " \n"sv);
 }
 

@@ -1,9 +1,15 @@
 #include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "console/console.hpp"
 #include "driver/options.hpp"
@@ -54,8 +60,6 @@ const char HELP[] =
     "The record layout and the commands: man plix, or README.md.\n";
 
 const char USAGE_LINE[] = "usage: plix [OPTION]... FILE... (plix --help for more)\n";
-// The hint of a run without any argument, as it has always read.
-const char HINT[] = "usage: plix DRAWING (plix --help for more)\n";
 const char BANNER[] = "  ------  plix   Ver 0.6  -----\n";
 
 // A standard descriptor that is closed would be taken by the next file
@@ -65,6 +69,35 @@ const char BANNER[] = "  ------  plix   Ver 0.6  -----\n";
 void hold_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+}
+
+// The address space a run takes in proportion to the memory it uses, so
+// that under a limit (ulimit -v) a run fits or fails whatever its threads
+// do: glibc would reserve an arena of 64 MiB for each thread that
+// allocates, and a stack of the main thread's limit (ulimit -s, 8 MiB as a
+// rule) for each thread started, and the threads could take all the limit
+// allows before the canvas. One heap serves every thread, and plix's
+// threads, which neither recurse nor keep large arrays (20 KiB at most a
+// frame), get stacks of THREAD_STACK.
+constexpr std::size_t THREAD_STACK = std::size_t{512} << 10;
+
+void keep_address_space_to_use() {
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t threads;
+    if (::pthread_getattr_default_np(&threads) != 0) return;
+    if (::pthread_attr_setstacksize(&threads, THREAD_STACK) == 0) ::pthread_setattr_default_np(&threads);
+    ::pthread_attr_destroy(&threads);
+}
+
+// How diagnostics go out: each by itself on a terminal, and among the
+// console lines where those go to the same place.
+plix::Diagnostics diagnostics_beside(int console_fd) {
+    struct stat console {}, err {};
+    if (::isatty(STDERR_FILENO)) return plix::Diagnostics::at_once;
+    bool same = console_fd == STDERR_FILENO ||
+                (::fstat(console_fd, &console) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+                 console.st_dev == err.st_dev && console.st_ino == err.st_ino);
+    return same ? plix::Diagnostics::with_lines : plix::Diagnostics::in_blocks;
 }
 
 // The help or the version on standard output, which may fail too.
@@ -81,13 +114,19 @@ int run_all(const plix::CommandLine& line) {
     options.format = line.format;
     options.quiet = line.quiet;
     // The image alone goes to standard output when it is the image's place.
-    std::ostream& console = line.output == "-" ? std::cerr : std::cout;
+    bool image_on_stdout = line.output == "-";
+    std::ostream& console = image_on_stdout ? std::cerr : std::cout;
+    int console_fd = image_on_stdout ? STDERR_FILENO : STDOUT_FILENO;
+    options.diagnostics = diagnostics_beside(console_fd);
+    options.console_on_terminal = ::isatty(console_fd);
     if (!line.quiet) console << BANNER;
     if (line.files.empty()) {
         console.flush();  // the banner stands above the hint on a terminal
-        std::cerr << HINT;
+        std::cerr << USAGE_LINE;
         return plix::run_file(nullptr, console, std::cerr, options);
     }
+    std::vector<plix::ImageWritten> written;
+    options.written = &written;
     int status = 0;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         options.more_follow = i + 1 < line.files.size();
@@ -100,9 +139,16 @@ int run_all(const plix::CommandLine& line) {
 
 int main(int argc, char** argv) {
     hold_closed_standard_descriptors();
-    // Over a file-size limit a write then fails with EFBIG and is reported
-    // like any failed write, instead of ending plix without a word.
+    // Over a file-size limit a write then fails with EFBIG, and into a pipe
+    // whose reader is gone with EPIPE, and each is reported like any failed
+    // write, instead of ending plix without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    keep_address_space_to_use();
+    // The console lines come in blocks of whole lines, each flushed: a
+    // buffer that holds a block and the banner sends each in one write, not
+    // cut where a smaller one ends.
+    std::setvbuf(stdout, nullptr, _IOFBF, 2 * plix::PendingOutput::BLOCK);
     plix::CommandLine line = plix::parse_command_line(argc, argv);
     switch (line.asked) {
     case plix::Asked::help:

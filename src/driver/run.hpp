@@ -1,12 +1,23 @@
 // One whole run: open the drawing, read and run it, write the image.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "console/console.hpp"
 #include "writers/image.hpp"
 
 namespace plix {
+
+// An image file a drawing of the run wrote, and that drawing.
+struct ImageWritten {
+    dev_t dev;
+    ino_t ino;
+    std::string drawing;
+};
 
 // What the command line asks of a run.
 struct RunOptions {
@@ -14,6 +25,11 @@ struct RunOptions {
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
+    Diagnostics diagnostics = Diagnostics::in_blocks;  // beside the console lines (console.hpp)
+    bool console_on_terminal = false;  // the drawing's control characters shown as escapes
+    // The images earlier drawings of the run wrote, which a later one must
+    // not write over; null when none is kept. Each image written is added.
+    std::vector<ImageWritten>* written = nullptr;
 };
 
 // The image's name derived from the drawing's path: the path up to the

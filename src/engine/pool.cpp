@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "writers/durable.hpp"
+
 namespace plix {
 
 namespace {
@@ -165,12 +167,16 @@ void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std:
     Pool& p = pool();
     helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::unique_lock<std::mutex> hold(p.lock);
+    // The workers keep the signals that remove an image's short name
+    // blocked: they reach the thread that writes the image.
+    sigset_t old = durable_hold_signals();
     try {
         while (static_cast<int>(p.workers.size()) < helpers)
             p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
     } catch (const std::system_error&) {
         // No more threads to be had: those there are, and the caller, draw it all.
     }
+    durable_release_signals(old);
     if (all_drawn(p)) {  // a new drawing: its canvas and stripes
         p.canvas = &c;
         p.stripes = stripes;

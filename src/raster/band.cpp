@@ -6,6 +6,7 @@
 
 #include "raster/clip.hpp"
 #include "raster/exact.hpp"
+#include "raster/per_thread.hpp"
 
 namespace plix {
 
@@ -624,7 +625,7 @@ void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Ban
 template <bool Black>
 void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
                 const Line* end, bool ux) {
-    thread_local Band b;
+    Band& b = per_thread<Band>();  // kept from band to band: no allocation each time
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED) {
         for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
         return;

@@ -10,6 +10,7 @@
 #include "raster/exact.hpp"
 #include "raster/footprint.hpp"
 #include "raster/parallel_line.hpp"
+#include "raster/per_thread.hpp"
 
 namespace plix {
 
@@ -109,7 +110,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     }
     float step = sample_step(half);
     bool together = !Plain && band_fits(x0, y0, x1, y1, half);
-    thread_local std::vector<Line> lines;  // kept from stroke to stroke: no allocation each time
+    auto& lines = per_thread<std::vector<Line>>();  // kept from stroke to stroke: no allocation each time
     lines.clear();
     RecentRuns recent;
     for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {

@@ -56,7 +56,7 @@ bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
 
 bool format_named(std::string_view name, Format& format) {
     for (const FormatEntry& e : FORMATS)
-        if (name == e.name) {
+        if (same_ignoring_case(name, e.name)) {
             format = e.format;
             return true;
         }
@@ -94,24 +94,23 @@ std::vector<std::uint8_t> image_bytes(Format format, const Bitmap& b) {
     return out;
 }
 
-bool image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why) {
+Commit image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why) {
     DurableFile file;
     if (!durable_open(path, file)) {
         why = std::strerror(errno);
-        return false;
+        if (file.target != path) why += " (at " + file.target + ", where the link leads)";
+        return Commit::failed;
     }
     ByteSink sink;
     sink.fd = file.fd;
     if (!image_emit(format, b, sink)) {
         why = sink_failure(sink);
         durable_abandon(file);
-        return false;
+        return Commit::failed;
     }
-    if (!durable_commit(file)) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
+    Commit placed = durable_commit(file);
+    if (placed != Commit::done) why = std::strerror(errno);
+    return placed;
 }
 
 bool image_write_fd(Format format, const Bitmap& b, int fd, std::string& why) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "writers/bitmap.hpp"
+#include "writers/durable.hpp"
 
 namespace plix {
 
@@ -37,11 +38,13 @@ void encode_parts(std::size_t count, int threads, Encode encode) {
         for (std::size_t i = next++; i < count; i = next++) encode(i);
     };
     std::vector<std::thread> helpers;
+    sigset_t old = durable_hold_signals();  // the helpers leave them to the thread that writes the file
     try {
         for (int t = 1; t < threads && static_cast<std::size_t>(t) < count; ++t) helpers.emplace_back(take);
     } catch (...) {
         // no more threads: those there are, and the caller, take every part
     }
+    durable_release_signals(old);
     take();
     for (std::thread& h : helpers) h.join();
 }
