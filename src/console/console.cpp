@@ -12,10 +12,12 @@ namespace plix {
 
 namespace {
 
-void diagnostic(Console& con, const char* kind, std::string_view text) {
+void diagnostic(Console& con, const char* kind, std::string_view text, int column = 0) {
     con_flush(con);  // keep both channels in order on a terminal
+    ++con.diagnostics;
     con.err << con.path << ':';
     if (con.line > 0) con.err << con.line << ':';
+    if (con.line > 0 && column > 0) con.err << column << ':';
     con.err << ' ' << kind << ": " << text << '\n';
     con.err.flush();
 }
@@ -57,6 +59,8 @@ void con_real(Console& con, double v, int width, int decimals) {
 }
 
 void con_warn(Console& con, std::string_view text) { diagnostic(con, "warning", text); }
+
+void con_warn_at(Console& con, int column, std::string_view text) { diagnostic(con, "warning", text, column); }
 
 std::string shown_bytes(std::string_view bytes) {
     std::string shown;

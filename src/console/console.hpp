@@ -28,6 +28,7 @@ struct Console {
     PendingOutput pending;
     bool out_failed = false;  // a write of the console lines failed, and was told
     bool quiet = false;       // the console lines are dropped; diagnostics still go out
+    long diagnostics = 0;     // warnings and errors told
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -48,6 +49,8 @@ std::string shown_bytes(std::string_view bytes);
 // Diagnostics; a text that needs no allocation keeps them working when
 // memory has run out.
 void con_warn(Console& con, std::string_view text);
+// A warning about one column of the record's line: FILE:LINE:COLUMN.
+void con_warn_at(Console& con, int column, std::string_view text);
 void con_error(Console& con, std::string_view text);
 // "plix: TEXT" on the error channel: what concerns the run as a whole
 // rather than a line of the drawing.
