@@ -86,6 +86,13 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"-o", "x.png", "d.txt", "e.txt"}, "-o names one image, but 2 drawings are given"},
         {{"-"}, "a drawing read from standard input (-) needs -o"},
         {{"d.txt", "-"}, "a drawing read from standard input (-) needs -o"},
+        {{"-n", "-o", "x.png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--check", "-f", "png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--tidy", "-o", "x.txt", "d.txt"}, "--tidy writes no image: -o and -f have no place with it"},
+        {{"--tidy", "d.txt", "d.txt"}, "--tidy prints one drawing, but 2 are given"},
+        {{"--tidy", "-n", "d.txt"}, "--check and --tidy exclude each other"},
+        {{"--check=yes", "d.txt"}, "option '--check' takes no argument"},
+        {{"--tidy=yes", "d.txt"}, "option '--tidy' takes no argument"},
     };
     for (const auto& c : cases) {
         std::string dir = fresh_dir("usage");

@@ -14,6 +14,7 @@ struct RunOptions {
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
+    bool check = false;           // judge the drawing: only diagnostics, nothing drawn or written
 };
 
 // The image's name derived from the drawing's path: the path up to the
@@ -23,7 +24,7 @@ std::string output_name(const std::string& path, Format format = Format::bmp);
 
 // One whole run on the drawing file at `path` ("-": standard input; null:
 // no drawing given), the console lines to `out`, diagnostics to `err`;
-// returns the exit status.
+// returns the exit status. A check returns 1 when it told anything.
 int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options = {});
 
 }  // namespace plix

@@ -110,6 +110,7 @@ int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.thr
 Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
     if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
+    if (!e.options.draw) return job.kind != JobKind::ring || ring_complete(job.ring) ? Drawn::whole : Drawn::with_gaps;
     if (e.options.plain_loops) return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
     // Whether a cylinder leaves samples out is found before it is drawn, so
     // every figure can wait in a batch and still be reported in record order.
@@ -144,14 +145,16 @@ void drop_figures(Engine& e) {
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
     Canvas made;
-    try {
-        made.bytes.resize(static_cast<std::size_t>(std::int64_t{DX} * DY));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     made.DX = DX;
     made.DY = DY;
-    clear_canvas(made, thread_count(e));
+    if (e.options.draw) {
+        try {
+            made.bytes.resize(static_cast<std::size_t>(std::int64_t{DX} * DY));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        clear_canvas(made, thread_count(e));
+    }
     made.made = true;
     made.XPIX = XPIX;
     made.YPIX = YPIX;
