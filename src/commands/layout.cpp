@@ -34,6 +34,13 @@ bool is_number_word(std::string_view word, const Field& f) {
     return span.digits && span.begin == 0 && span.end == word.size();
 }
 
+// A word that begins as a number does: a line whose first field does is
+// meant as a record.
+bool starts_like_number(std::string_view word) {
+    char c = word[0];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
 std::string quoted(std::string_view text) { return "\"" + shown_bytes(text) + "\""; }
 
 }  // namespace
@@ -78,15 +85,16 @@ bool loose_texts(std::string_view line, RecordTexts& texts, std::string& problem
             ++next;  // col stays blank; the word is r4's
         }
         const Field& f = RECORD_FIELDS[next];
-        if (!is_number_word(word, f)) {
-            if (any_number)
-                problem = quoted(word) + " stands where " + f.name + " is, and is not " +
-                          (f.kind == FieldKind::real ? "a number" : "an integer");
-            return false;
-        }
-        if (word.size() > static_cast<std::size_t>(f.width)) {
+        bool attempt = any_number || starts_like_number(word);
+        if (word.size() > static_cast<std::size_t>(f.width) && attempt) {
             problem = f.name + std::string(" ") + quoted(word) + " is wider than its " +
                       std::to_string(f.width) + " columns";
+            return false;
+        }
+        if (!is_number_word(word, f)) {
+            if (attempt)
+                problem = quoted(word) + " stands where " + f.name + " is, and is not " +
+                          (f.kind == FieldKind::real ? "a number" : "an integer");
             return false;
         }
         texts.fields[next++] = word;

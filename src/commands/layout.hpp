@@ -30,8 +30,9 @@ bool takes_text(std::string_view code);
 // a single character after r3 as col, and for a T record, after r4, the
 // text. False, with what stands in the way in `problem`, when its words
 // cannot be placed so: one not a number of its field's kind, one too wide
-// for its columns, more words than fields. A line without a number after
-// its code is no loose record; `problem` is then empty.
+// for its columns, more words than fields. A line whose first word after
+// the code does not begin as a number does is no loose record, but a
+// comment; `problem` is then empty.
 bool loose_texts(std::string_view line, RecordTexts& texts, std::string& problem);
 
 // Columns 1 to 59 of a record line: the code to the left of its columns,

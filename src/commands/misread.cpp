@@ -114,17 +114,6 @@ int judge_numbers(std::string_view line, bool told, Findings& out) {
     return wordy;
 }
 
-// The columns between fields, in order.
-template <typename Visit>
-void for_each_gap(Visit visit) {
-    for (std::size_t i = 1; i < std::size(RECORD_FIELDS); ++i) {
-        const Field& left = RECORD_FIELDS[i - 1];
-        const Field& right = RECORD_FIELDS[i];
-        auto gap = static_cast<std::size_t>(left.offset + left.width);
-        if (gap != static_cast<std::size_t>(right.offset) && visit(gap, left, right)) return;
-    }
-}
-
 bool letter_between_fields(std::string_view line) {
     bool found = false;
     for_each_gap([&](std::size_t gap, const Field&, const Field&) { return found = is_letter(line[gap]); });

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace plix {
@@ -47,6 +48,18 @@ constexpr int RECORD_MIN_LENGTH = 61;  // characters before the newline
 constexpr int MOST_FIELD_WIDTH = 9;
 
 constexpr bool is_number(const Field& f) { return f.kind == FieldKind::integer || f.kind == FieldKind::real; }
+
+// Calls visit(offset, left, right) for every column between two fields,
+// which no field reads, in order, until it returns true.
+template <typename Visit>
+void for_each_gap(Visit visit) {
+    for (std::size_t i = 1; i < std::size(RECORD_FIELDS); ++i) {
+        const Field& left = RECORD_FIELDS[i - 1];
+        const Field& right = RECORD_FIELDS[i];
+        auto gap = static_cast<std::size_t>(left.offset + left.width);
+        if (gap != static_cast<std::size_t>(right.offset) && visit(gap, left, right)) return;
+    }
+}
 
 struct DrawingRecord {
     char code[4];

@@ -55,6 +55,12 @@ std::string_view command_of(const char* code) {
 
 }  // namespace
 
+std::string_view command_named(std::string_view code) {
+    char padded[4] = {' ', ' ', ' ', ' '};
+    code.copy(padded, sizeof padded);
+    return code.substr(0, command_of(padded).size());  // a view of `code`, not of the copy
+}
+
 bool looks_like_record(std::string_view line) {
     char code[4] = {' ', ' ', ' ', ' '};
     line.copy(code, sizeof code);
@@ -83,10 +89,7 @@ bool looks_like_record(std::string_view line) {
 bool looks_loose(std::string_view line) {
     RecordTexts texts;
     std::string problem;
-    if (!loose_texts(line, texts, problem)) return false;
-    char code[4] = {' ', ' ', ' ', ' '};
-    texts.fields[0].copy(code, sizeof code);
-    return !command_of(code).empty();
+    return loose_texts(line, texts, problem) && !command_named(texts.fields[0]).empty();
 }
 
 void judge_short_line(std::string_view line, Console& con) {

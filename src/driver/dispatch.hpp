@@ -11,6 +11,10 @@ namespace plix {
 // The handler a record's code selects, or nullptr when no command has it.
 Handler handler_of(const DrawingRecord& rec);
 
+// The command a code of up to four characters names, as diagnostics name
+// it ("B", "LI"), or empty when it names none.
+std::string_view command_named(std::string_view code);
+
 // Whether a line too short to be a record would be one with blanks added:
 // its code is a command's with blanks after its letters, every column it
 // reaches that no field reads is blank, and every field it reaches holds a
