@@ -119,6 +119,13 @@ std::string temp_dir() {
     return made ? dir : "";
 }
 
+std::string fresh_dir(const std::string& name) {
+    std::string dir = temp_dir() + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 void write_file(const std::string& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
 }

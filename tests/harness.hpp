@@ -63,6 +63,8 @@ Pixels united(Pixels a, const Pixels& b);
 
 // Files for tests that need them, removed with their directory at exit.
 std::string temp_dir();
+// An empty directory of that name in temp_dir(), made afresh.
+std::string fresh_dir(const std::string& name);
 void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

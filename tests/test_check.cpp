@@ -15,26 +15,11 @@ namespace plix {
 namespace {
 
 using test::Ended;
+using test::fresh_dir;
+using test::plix_in;
 using test::rate10;
 using test::rec;
-using test::Spawn;
-using test::spawn_plix;
 using test::write_file;
-
-std::string fresh_dir(const std::string& name) {
-    std::string dir = test::temp_dir() + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
-    Spawn s;
-    s.dir = dir;
-    s.args = std::move(args);
-    s.input = input;
-    return spawn_plix(s);
-}
 
 const std::string GOOD = rate10() + rec("PX", 1, -1, 0, 0, 20, 10) + rec("J", 0, 1, 0, 5, 8);
 // A radius 95 across columns 29 and 30, which reads as 9.

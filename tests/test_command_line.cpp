@@ -14,13 +14,14 @@ namespace plix {
 namespace {
 
 using test::Ended;
+using test::fresh_dir;
+using test::plix_in;
 using test::entries;
 using test::rate10;
 using test::read_file;
 using test::rec;
 using test::Spawn;
 using test::spawn_plix;
-using test::temp_dir;
 using test::write_file;
 
 using Names = std::vector<std::string>;
@@ -42,21 +43,6 @@ std::string console_of(const std::string& name1) {
            "  PX=20.000000, PY=10.000000 \n"
            " J    i1=0 i2=1 i3=0 i4=5 r1=  8.000 r2=  0.000 r3=  0.000 r4=  0.000 col=  \n"
            "  name1=" + name1 + " \n" + SIZES + END;
-}
-
-std::string fresh_dir(const std::string& name) {
-    std::string dir = temp_dir() + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
-    Spawn s;
-    s.dir = dir;
-    s.args = std::move(args);
-    s.input = input;
-    return spawn_plix(s);
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }

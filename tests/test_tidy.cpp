@@ -163,9 +163,7 @@ TEST(Tidy, ALooseDrawingDrawsWhatItSays) {
 }
 
 TEST(Tidy, OnTheCommandLine) {
-    std::string dir = test::temp_dir() + "/tidy";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    std::string dir = test::fresh_dir("tidy");
     test::write_file(dir + "/d.txt", "B 254\nLI 0 1 2 333\n");
     test::Spawn s;
     s.dir = dir;
