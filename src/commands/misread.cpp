@@ -38,10 +38,10 @@ std::string columns_of(const Field& f) {
     return "columns " + std::to_string(f.offset + 1) + "-" + std::to_string(f.offset + f.width);
 }
 
-// The field's text as its decoder takes it: its columns, up to a NUL.
-std::string_view decoded_text(std::string_view line, const Field& f) {
-    std::string_view text = line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-    return text.substr(0, text.find('\0'));
+// The field's columns. A NUL ends the text its decoder reads, so what
+// follows it is not read either.
+std::string_view field_columns(std::string_view line, const Field& f) {
+    return line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -52,7 +52,7 @@ std::string_view trimmed(std::string_view text) {
 
 // The number a field reads, as written: "9", or "0" where it has none.
 std::string read_as(std::string_view line, const Field& f) {
-    std::string_view text = decoded_text(line, f);
+    std::string_view text = field_columns(line, f);
     NumberSpan span = number_span(text, f.kind == FieldKind::real);
     return span.digits ? shown_bytes(text.substr(span.begin, span.end - span.begin)) : "0";
 }
@@ -92,7 +92,7 @@ int judge_numbers(std::string_view line, bool told, Findings& out) {
     int wordy = 0;
     for (const Field& f : RECORD_FIELDS) {
         if (!is_number(f)) continue;
-        std::string_view text = decoded_text(line, f);
+        std::string_view text = field_columns(line, f);
         bool real = f.kind == FieldKind::real;
         NumberSpan span = number_span(text, real);
         std::string_view rest = trimmed(text.substr(span.end));
@@ -129,7 +129,7 @@ bool all_space(std::string_view line, std::size_t from, std::size_t to) {
 // Whether the character in the gap after a number field would continue
 // the number the field ends with.
 bool continues_number(std::string_view line, const Field& left, std::size_t gap) {
-    std::string_view text = decoded_text(line, left);
+    std::string_view text = field_columns(line, left);
     NumberSpan span = number_span(text, left.kind == FieldKind::real);
     return span.digits && span.end == static_cast<std::size_t>(left.width) && (is_digit(line[gap]) || line[gap] == '.');
 }

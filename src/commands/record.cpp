@@ -38,14 +38,19 @@ struct Digits {
     bool exponent = false;
 };
 
+// With `keep` false only the digits' extent is wanted, not their value.
+template <bool keep = true>
 std::size_t take_digits(std::string_view text, std::size_t& at, Digits& d, bool mantissa) {
     std::size_t start = at;
     while (at < text.size() && is_digit(text[at])) {
-        if (mantissa) {
-            d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-            ++d.count;
+        if constexpr (keep) {
+            if (mantissa) {
+                d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+                ++d.count;
+            }
+            d.text[d.size++] = text[at];
         }
-        d.text[d.size++] = text[at++];
+        ++at;
     }
     return at - start;
 }
@@ -68,19 +73,24 @@ double digits_value(Digits& d) {
 // its sign; `at` ends after them. False when it has no digit. Only these
 // reach strtod, so no other form it knows (INF, NAN, hexadecimal) can be
 // read.
+template <bool keep = true>
 bool take_real(std::string_view text, std::size_t& at, Digits& d) {
-    std::size_t digits = take_digits(text, at, d, true);
+    std::size_t digits = take_digits<keep>(text, at, d, true);
     if (at < text.size() && text[at] == '.') {
-        d.text[d.size++] = text[at++];
-        d.after_point = static_cast<int>(take_digits(text, at, d, true));
+        if constexpr (keep) d.text[d.size++] = text[at];
+        ++at;
+        d.after_point = static_cast<int>(take_digits<keep>(text, at, d, true));
         digits += static_cast<std::size_t>(d.after_point);
     }
     if (digits == 0) return false;
     if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exp_at = at + 1, mark = d.size;
-        d.text[d.size++] = 'e';
-        if (text[exp_at] == '+' || text[exp_at] == '-') d.text[d.size++] = text[exp_at++];
-        if (take_digits(text, exp_at, d, false) > 0) {
+        if constexpr (keep) d.text[d.size++] = 'e';
+        if (text[exp_at] == '+' || text[exp_at] == '-') {
+            if constexpr (keep) d.text[d.size++] = text[exp_at];
+            ++exp_at;
+        }
+        if (take_digits<keep>(text, exp_at, d, false) > 0) {
             d.exponent = true;
             at = exp_at;
         } else {
@@ -128,7 +138,7 @@ NumberSpan number_span(std::string_view text, bool real) {
     std::size_t at = span.begin;
     take_sign(text, at);
     Digits d;
-    span.digits = real ? take_real(text, at, d) : take_digits(text, at, d, true) > 0;
+    span.digits = real ? take_real<false>(text, at, d) : take_digits<false>(text, at, d, true) > 0;
     span.end = span.digits ? at : span.begin;
     return span;
 }
