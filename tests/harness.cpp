@@ -59,6 +59,21 @@ std::string real_field(double v) {
 
 }  // namespace
 
+std::string misread_warnings(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(at, end - at);
+        std::size_t colon = line.find(": warning:");
+        std::string where = line.substr(0, colon);
+        bool has_column = colon != std::string::npos && std::count(where.begin(), where.end(), ':') >= 2;
+        if (has_column || line.find("not in their columns") != std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1, double r2,
                 double r3, char col, double r4) {
     char line[256];

@@ -31,6 +31,10 @@ void run_more(RunOutput& r, std::string_view text);
 // Standard output without the echo lines: what the commands printed.
 std::string printed(const std::string& out);
 
+// The warnings of a run that tell what was misread: those with a column,
+// and those about a line whose fields are not in their columns.
+std::string misread_warnings(const std::string& err);
+
 // One record line of exactly 61 characters, every field in its columns; a
 // real too large for three decimals in nine columns gets fewer.
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1 = 0, double r2 = 0,

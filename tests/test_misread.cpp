@@ -15,6 +15,7 @@
 namespace plix {
 namespace {
 
+using test::misread_warnings;
 using test::rec;
 using test::run_text;
 
@@ -25,23 +26,6 @@ std::string with(std::string line, int column, const std::string& text) {
 
 const std::string CIRCLE = rec("CL", 0, 1, 0, 3, 12, 0, 0);
 const std::string SPOKES = rec("RA", 0, 1, 12, 1, 10, 0, 0.85, ' ', 1);
-
-// The warnings of a run that tell what was misread: those with a column,
-// and those about a line whose fields are not in their columns.
-std::string misread_warnings(const std::string& err) {
-    std::string kept;
-    for (std::size_t at = 0; at < err.size();) {
-        std::size_t end = err.find('\n', at);
-        end = end == std::string::npos ? err.size() : end + 1;
-        std::string line = err.substr(at, end - at);
-        std::size_t colon = line.find(": warning:");
-        std::string where = line.substr(0, colon);
-        bool has_column = colon != std::string::npos && std::count(where.begin(), where.end(), ':') >= 2;
-        if (has_column || line.find("not in their columns") != std::string::npos) kept += line;
-        at = end;
-    }
-    return kept;
-}
 
 TEST(Misread, EachLineGivesTheWarningOfWhatWasMisread) {
     const struct {
