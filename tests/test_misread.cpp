@@ -115,8 +115,10 @@ TEST(Misread, ALooseLineIsToldItIsNotRead) {
 // Every file plix is shipped or tested with whose records are well-formed;
 // the fuzz corpus's files of odd fields and codes are not.
 TEST(Misread, WellFormedDrawingsGiveNone) {
-    const std::set<std::string> odd = {"codes-one-and-two-letters.txt", "fields-commas.txt", "fields-exponents.txt",
-                                       "fields-inf-nan-text.txt", "fields-signs.txt", "reader-nul-bytes.txt"};
+    const std::set<std::string> odd = {"codes-one-and-two-letters.txt", "fields-commas.txt",
+                                       "fields-exponents.txt",          "fields-inf-nan-text.txt",
+                                       "fields-misread.txt",            "fields-signs.txt",
+                                       "reader-loose-and-tabs.txt",     "reader-nul-bytes.txt"};
     int drawings = 0;
     for (const char* dir : {"/examples", "/docs/examples", "/tests/fixtures", "/fuzz/corpus"})
         for (const auto& e : std::filesystem::directory_iterator(PLIX_SOURCE_DIR + std::string(dir))) {

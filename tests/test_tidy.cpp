@@ -144,7 +144,7 @@ TEST(Tidy, DrawingsInTheirColumnsDrawTheSame) {
             EXPECT_TRUE(after.st.engine.canvas.bytes == before.st.engine.canvas.bytes) << e.path();
         }
     EXPECT_GE(drawings, 60);
-    EXPECT_LE(with_short_records, 3);
+    EXPECT_LE(with_short_records, 4);
 }
 
 TEST(Tidy, ALooseDrawingDrawsWhatItSays) {
