@@ -9,12 +9,6 @@ namespace {
 constexpr std::size_t COL_INDEX = 8;  // RECORD_FIELDS[COL_INDEX] is col
 static_assert(RECORD_FIELDS[COL_INDEX].kind == FieldKind::character);
 
-std::string_view without_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::string_view columns(std::string_view line, const Field& f) {
     if (static_cast<std::size_t>(f.offset) >= line.size()) return {};
     return line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
@@ -40,8 +34,6 @@ bool starts_like_number(std::string_view word) {
     char c = word[0];
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
-
-std::string quoted(std::string_view text) { return "\"" + shown_bytes(text) + "\""; }
 
 }  // namespace
 

@@ -32,8 +32,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // A tab gets a warning of its own, so a column holding one is not also a spill.
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-std::string quoted(std::string_view text) { return "\"" + shown_bytes(text) + "\""; }
-
 std::string columns_of(const Field& f) {
     return "columns " + std::to_string(f.offset + 1) + "-" + std::to_string(f.offset + f.width);
 }
@@ -42,12 +40,6 @@ std::string columns_of(const Field& f) {
 // follows it is not read either.
 std::string_view field_columns(std::string_view line, const Field& f) {
     return line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 // The number a field reads, as written: "9", or "0" where it has none.
@@ -77,7 +69,7 @@ bool judge_code(std::string_view line, std::string_view command, Findings& out) 
     for (std::size_t at = command.size(); at < code.size(); ++at) {
         char c = code[at];
         if (!is_digit(c) && c != '+' && c != '-' && c != '.') continue;
-        out.add(at, "code " + quoted(code) + ": " + quoted(trimmed(code.substr(command.size()))) +
+        out.add(at, "code " + quoted(code) + ": " + quoted(without_blanks(code.substr(command.size()))) +
                         " is not read; only " + std::string(command) + " names the command, and " +
                         FIELD_I1.name + " begins at column " + std::to_string(FIELD_I1.offset + 1));
         return true;
@@ -95,13 +87,13 @@ int judge_numbers(std::string_view line, bool told, Findings& out) {
         std::string_view text = field_columns(line, f);
         bool real = f.kind == FieldKind::real;
         NumberSpan span = number_span(text, real);
-        std::string_view rest = trimmed(text.substr(span.end));
+        std::string_view rest = without_blanks(text.substr(span.end));
         if (rest.empty()) continue;
         if (std::any_of(rest.begin(), rest.end(), is_letter)) ++wordy;
         if (told) continue;
         told = true;
         auto at = static_cast<std::size_t>(f.offset) + static_cast<std::size_t>(rest.data() - text.data());
-        std::string said = f.name + std::string(" holds ") + quoted(trimmed(text));
+        std::string said = f.name + std::string(" holds ") + quoted(without_blanks(text));
         if (!span.digits) {
             out.add(at, said + ", which is no number: read as 0");
             continue;
@@ -171,7 +163,8 @@ void warn_misread(std::string_view line, std::string_view command, Console& con)
         bool told = judge_code(line, command, fields);
         if (judge_numbers(line, told, fields) >= PROSE_FIELDS && letter_between_fields(line)) {
             found.add(0, "this line runs as " + std::string(command) +
-                             ", but its fields hold words: a comment must be 60 characters or fewer");
+                             ", but its fields hold words: a comment must be " +
+                             std::to_string(RECORD_MIN_LENGTH - 1) + " characters or fewer");
         } else {
             found = std::move(fields);
             judge_gaps(line, found);

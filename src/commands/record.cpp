@@ -131,6 +131,12 @@ double field_real(std::string_view text, int width) {
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+std::string_view without_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 NumberSpan number_span(std::string_view text, bool real) {
     text = text.substr(0, MOST_FIELD_WIDTH);  // as a decoder reads it, and within Digits' room
     NumberSpan span;

@@ -82,6 +82,7 @@ double field_real(std::string_view text, int width);
 // The blanks a decoder skips before a number: the space and tab to
 // carriage return.
 bool is_blank(char c);
+std::string_view without_blanks(std::string_view text);  // at either end
 
 // Where the number a decoder reads lies in a field's text: from `begin`,
 // after the leading blanks, to `end`; at most MOST_FIELD_WIDTH characters

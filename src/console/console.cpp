@@ -76,6 +76,8 @@ std::string shown_bytes(std::string_view bytes) {
     return shown;
 }
 
+std::string quoted(std::string_view bytes) { return "\"" + shown_bytes(bytes) + "\""; }
+
 void con_error(Console& con, std::string_view text) { diagnostic(con, "error", text); }
 
 void con_flush(Console& con) {

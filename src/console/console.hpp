@@ -46,6 +46,8 @@ void con_real(Console& con, double v, int width, int decimals);
 // Bytes as a diagnostic shows them: printable ASCII as it is, any other
 // byte as \xHH.
 std::string shown_bytes(std::string_view bytes);
+// The same in double quotes, as diagnostics quote a text of the drawing.
+std::string quoted(std::string_view bytes);
 // Diagnostics; a text that needs no allocation keeps them working when
 // memory has run out.
 void con_warn(Console& con, std::string_view text);

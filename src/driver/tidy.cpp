@@ -17,8 +17,6 @@ namespace {
 
 constexpr char CTRL_Z = 26;  // ends the input, as the reader has it
 
-std::string quoted(std::string_view text) { return "\"" + shown_bytes(text) + "\""; }
-
 // Whether a record line's fields can be moved within their columns without
 // losing a character: nothing stands between fields but blanks and tabs,
 // and every number field holds a number or nothing.
