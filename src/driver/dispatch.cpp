@@ -45,12 +45,18 @@ void print_echo(Console& con, const DrawingRecord& rec) {
     con_text(con, " \n"sv);
 }
 
+// The entry of the code table that a code's first two characters select,
+// or nullptr.
+const CodeTest* code_test(const char* code) {
+    for (const CodeTest& t : CODE_TABLE)
+        if (code[0] == t.first && (t.second == '\0' || code[1] == t.second)) return &t;
+    return nullptr;
+}
+
 // The command a code names, as diagnostics name it ("B", "LI"), or empty.
 std::string_view command_of(const char* code) {
-    for (const CodeTest& t : CODE_TABLE)
-        if (code[0] == t.first && (t.second == '\0' || code[1] == t.second))
-            return std::string_view(code, t.second == '\0' ? 1 : 2);
-    return {};
+    const CodeTest* t = code_test(code);
+    return t ? std::string_view(code, t->second == '\0' ? 1 : 2) : std::string_view();
 }
 
 }  // namespace
@@ -62,14 +68,13 @@ std::string_view command_named(std::string_view code) {
 }
 
 bool looks_like_record(std::string_view line) {
-    char code[4] = {' ', ' ', ' ', ' '};
-    line.copy(code, sizeof code);
-    std::string_view command = command_of(code);
+    std::string_view code = line.substr(0, static_cast<std::size_t>(FIELD_CODE.width));
+    std::string_view command = command_named(code);
     if (command.empty()) return false;
-    // Only blanks may follow the command's letters in the code's columns:
-    // "B 254" is a loose B, not a B whose code is "B 25".
-    for (std::size_t at = command.size(); at < sizeof code; ++at)
-        if (code[at] != ' ' && (command.size() == 2 || at > 1)) return false;
+    // Only blanks may stand in the code's last two columns, which no code
+    // test reads: "B 254" is a loose B, not a B whose code is "B 25".
+    for (std::size_t at = 2; at < code.size(); ++at)
+        if (code[at] != ' ') return false;
     bool number = false;
     std::size_t unread_from = FIELD_CODE.offset + FIELD_CODE.width;
     for (const Field& f : RECORD_FIELDS) {
@@ -107,9 +112,8 @@ void judge_short_line(std::string_view line, Console& con) {
 }
 
 Handler handler_of(const DrawingRecord& rec) {
-    for (const CodeTest& t : CODE_TABLE)
-        if (rec.code[0] == t.first && (t.second == '\0' || rec.code[1] == t.second)) return t.handler;
-    return nullptr;
+    const CodeTest* t = code_test(rec.code);
+    return t ? t->handler : nullptr;
 }
 
 void run_record(std::string_view line, DrawState& st, Console& con) {
