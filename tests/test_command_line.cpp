@@ -100,7 +100,7 @@ TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
         EXPECT_EQ(e.err, "");
         EXPECT_EQ(e.out.rfind("usage: plix [OPTION]... FILE...\n", 0), 0u) << e.out;
         for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "-h, --help",
-                                   "-V, --version", "--  ", "plix -o dial.tif dial.txt",
+                                   "-V, --version", "-n, --check", "--tidy", "--  ", "plix -o dial.tif dial.txt",
                                    "python3 gen.py | plix -q -f png -o - - > dial.png"})
             EXPECT_NE(e.out.find(option), std::string::npos) << option;
     }
