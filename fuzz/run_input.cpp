@@ -8,6 +8,7 @@
 
 #include "driver/reader.hpp"
 #include "driver/run.hpp"
+#include "driver/tidy.hpp"
 #include "writers/bmp.hpp"
 #include "writers/image.hpp"
 
@@ -54,6 +55,33 @@ void expect_same(const Run& alone, const Run& other, const char* way) {
     std::abort();
 }
 
+[[noreturn]] void tidied_differs(const char* what) {
+    std::fprintf(stderr, "the %s of the tidied drawing differs\n", what);
+    std::abort();
+}
+
+// A run that tells of no line left unread for want of blanks or of its
+// fields' columns has every record in its columns.
+bool records_in_columns(const std::string& err) {
+    return err.find("not read: a record needs") == std::string::npos &&
+           err.find("not in their columns") == std::string::npos;
+}
+
+// Tidied, the drawing draws the same canvas with the same console lines
+// when its records were in their columns, and tidied again it stays as it
+// is.
+void check_tidy(std::string_view text, const Run& alone) {
+    std::ostringstream warnings;
+    std::string tidied, again;
+    tidy_text(text, "fuzz.txt", tidied, warnings);
+    tidy_text(tidied, "fuzz.txt", again, warnings);
+    if (again != tidied) tidied_differs("text, tidied again,");
+    if (!records_in_columns(alone.err)) return;
+    Run after = run_once(tidied, Way::one_thread);
+    if (after.st.engine.canvas.bytes != alone.st.engine.canvas.bytes) tidied_differs("canvas");
+    if (after.out != alone.out) tidied_differs("standard output");
+}
+
 }  // namespace
 
 void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +89,7 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     Run alone = run_once(text, Way::one_thread);
     expect_same(alone, run_once(text, Way::three_threads), "on 3 threads");
     expect_same(alone, run_once(text, Way::plain_loops), "by the plain loops");
+    check_tidy(text, alone);
     if (alone.st.stage == 2) {
         // Every format, as the run would write it: the BMP is the header and
         // the canvas, the PBM its header and the canvas's bytes, and PNG and

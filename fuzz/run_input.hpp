@@ -53,8 +53,10 @@ constexpr long double FUZZ_MAX_PLAIN_WORK = 5e6;
 // shortcut is held to); when the run ends with a canvas, builds the image's
 // bytes in memory in every format. Aborts if the runs' canvases, console
 // lines or diagnostics differ, if the BMP is not the 62-byte header and the canvas,
-// the PBM not its header and the canvas, or a PNG or TIFF is missing. `data` may be
-// null when `size` is 0.
+// the PBM not its header and the canvas, or a PNG or TIFF is missing; and
+// if the drawing, tidied, draws another canvas or prints other console lines
+// though its records were in their columns, or changes when tidied again.
+// `data` may be null when `size` is 0.
 void run_fuzz_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace plix

@@ -148,4 +148,12 @@ std::vector<std::string> entries(const std::string& dir) {
     return names;
 }
 
+Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+    Spawn s;
+    s.dir = dir;
+    s.args = std::move(args);
+    s.input = input;
+    return spawn_plix(s);
+}
+
 }  // namespace plix::test

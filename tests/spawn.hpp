@@ -35,6 +35,10 @@ struct Ended {
 // Runs the plix under test (or s.program) and waits for it.
 Ended spawn_plix(const Spawn& s);
 
+// The plix under test run in `dir` with `args`, `input` on its standard
+// input.
+Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "");
+
 // The path of a program on PATH, or empty.
 std::string find_program(const std::string& name);
 

@@ -14,13 +14,14 @@ namespace plix {
 namespace {
 
 using test::Ended;
+using test::fresh_dir;
+using test::plix_in;
 using test::entries;
 using test::rate10;
 using test::read_file;
 using test::rec;
 using test::Spawn;
 using test::spawn_plix;
-using test::temp_dir;
 using test::write_file;
 
 using Names = std::vector<std::string>;
@@ -42,21 +43,6 @@ std::string console_of(const std::string& name1) {
            "  PX=20.000000, PY=10.000000 \n"
            " J    i1=0 i2=1 i3=0 i4=5 r1=  8.000 r2=  0.000 r3=  0.000 r4=  0.000 col=  \n"
            "  name1=" + name1 + " \n" + SIZES + END;
-}
-
-std::string fresh_dir(const std::string& name) {
-    std::string dir = temp_dir() + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
-    Spawn s;
-    s.dir = dir;
-    s.args = std::move(args);
-    s.input = input;
-    return spawn_plix(s);
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
@@ -85,6 +71,13 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"-o", "x.png", "d.txt", "e.txt"}, "-o names one image, but 2 drawings are given"},
         {{"-"}, "a drawing read from standard input (-) needs -o"},
         {{"d.txt", "-"}, "a drawing read from standard input (-) needs -o"},
+        {{"-n", "-o", "x.png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--check", "-f", "png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--tidy", "-o", "x.txt", "d.txt"}, "--tidy writes no image: -o and -f have no place with it"},
+        {{"--tidy", "d.txt", "d.txt"}, "--tidy prints one drawing, but 2 are given"},
+        {{"--tidy", "-n", "d.txt"}, "--check and --tidy exclude each other"},
+        {{"--check=yes", "d.txt"}, "option '--check' takes no argument"},
+        {{"--tidy=yes", "d.txt"}, "option '--tidy' takes no argument"},
     };
     for (const auto& c : cases) {
         std::string dir = fresh_dir("usage");
@@ -106,7 +99,7 @@ TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
         EXPECT_EQ(e.err, "");
         EXPECT_EQ(e.out.rfind("usage: plix [OPTION]... FILE...\n", 0), 0u) << e.out;
         for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "-h, --help",
-                                   "-V, --version", "--  ", "plix -o dial.tif dial.txt",
+                                   "-V, --version", "-n, --check", "--tidy", "--  ", "plix -o dial.tif dial.txt",
                                    "python3 gen.py | plix -q -f png -o - - > dial.png"})
             EXPECT_NE(e.out.find(option), std::string::npos) << option;
     }

@@ -37,12 +37,18 @@ void write_lines(Console& con, std::size_t size) {
                                    : std::string("cannot write the console lines"));
 }
 
-// "FILE:LINE: KIND: TEXT", composed whole among the pending diagnostics,
-// or the console lines where both go to one place; the pieces are copied,
-// as memory may have run out.
-void diagnostic(Console& con, const char* kind, std::string_view text) {
-    char number[24] = "";
-    if (con.line > 0) *std::to_chars(number, number + sizeof number - 2, con.line).ptr = ':';
+// "FILE:LINE: KIND: TEXT", or "FILE:LINE:COLUMN: ..." for a column of the
+// line, composed whole among the pending diagnostics, or the console lines
+// where both go to one place; the pieces are copied, as memory may have
+// run out.
+void diagnostic(Console& con, const char* kind, std::string_view text, int column = 0) {
+    ++con.told;
+    char number[48] = "";
+    if (con.line > 0) {
+        char* end = std::to_chars(number, number + 22, con.line).ptr;
+        *end++ = ':';
+        if (column > 0) *std::to_chars(end, end + 22, column).ptr = ':';
+    }
     const std::string_view pieces[] = {con.path, ":", number, " ", kind, ": ", text, "\n"};
     if (con.diagnostics == Diagnostics::with_lines && !con.quiet) {
         for (std::string_view piece : pieces) con_text(con, piece);
@@ -122,6 +128,8 @@ void con_drawing_text(Console& con, std::string_view text) {
     }
 }
 
+void con_warn_at(Console& con, int column, std::string_view text) { diagnostic(con, "warning", text, column); }
+
 std::string shown_bytes(std::string_view bytes) {
     std::string shown;
     for (char c : bytes) {
@@ -130,6 +138,8 @@ std::string shown_bytes(std::string_view bytes) {
     }
     return shown;
 }
+
+std::string quoted(std::string_view bytes) { return "\"" + shown_bytes(bytes) + "\""; }
 
 void con_error(Console& con, std::string_view text) { diagnostic(con, "error", text); }
 

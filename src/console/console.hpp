@@ -43,6 +43,7 @@ struct Console {
     // The console lines go to a terminal: the drawing's control characters
     // are shown as \xHH there, not sent to it as they are.
     bool to_terminal = false;
+    long told = 0;  // warnings and errors told
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -63,9 +64,13 @@ void con_real(Console& con, double v, int width, int decimals);
 // Bytes as a diagnostic shows them: printable ASCII as it is, any other
 // byte as \xHH.
 std::string shown_bytes(std::string_view bytes);
+// The same in double quotes, as diagnostics quote a text of the drawing.
+std::string quoted(std::string_view bytes);
 // Diagnostics; a text that needs no allocation keeps them working when
 // memory has run out.
 void con_warn(Console& con, std::string_view text);
+// A warning about one column of the record's line: FILE:LINE:COLUMN.
+void con_warn_at(Console& con, int column, std::string_view text);
 void con_error(Console& con, std::string_view text);
 // "plix: TEXT" on the error channel: what concerns the run as a whole
 // rather than a line of the drawing.

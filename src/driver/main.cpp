@@ -14,6 +14,7 @@
 #include "console/console.hpp"
 #include "driver/options.hpp"
 #include "driver/run.hpp"
+#include "driver/tidy.hpp"
 
 #ifndef PLIX_VERSION
 #error "PLIX_VERSION is the CMake project version, set by CMakeLists.txt"
@@ -40,22 +41,33 @@ const char HELP[] =
     "                      (.bmp, .png, .tif, .tiff, .pbm), else bmp.\n"
     "  -q, --quiet         no console lines; warnings and errors still go to\n"
     "                      standard error\n"
+    "  -n, --check         read and judge each FILE as a run would, print only\n"
+    "                      the warnings and errors, draw and write nothing;\n"
+    "                      exit status 1 when there is anything to say\n"
+    "      --tidy          print the drawing FILE with every record's fields\n"
+    "                      moved into their columns, from their columns or\n"
+    "                      apart by blanks (LI 0 1 2 3); a line that cannot be\n"
+    "                      placed stands as it is, with a warning (status 1)\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "  --                  end the options: a FILE may then begin with -\n"
     "\n"
-    "A FILE of - is standard input; it needs -o. Several FILEs are drawn\n"
+    "A FILE of - is standard input; it needs -o, but for --check and --tidy,\n"
+    "which read it when no FILE is given. Several FILEs are drawn\n"
     "one after another, each to its own image.\n"
     "\n"
     "Examples:\n"
     "  plix examples/dial.txt            writes examples/dial.bmp\n"
     "  plix -o dial.tif dial.txt         a Group 4 TIFF at the drawing's dpi\n"
     "  plix -f png examples/*.txt        a PNG beside every drawing\n"
+    "  plix -n examples/*.txt            warnings and errors only\n"
+    "  plix --tidy d.txt > tidy.txt      every field in its columns\n"
     "  python3 gen.py | plix -q -f png -o - - > dial.png\n"
     "\n"
     "Exit status: 0 when every image is written; 1 when a drawing cannot be\n"
     "opened or read to its end, makes no canvas, or its image (or the\n"
-    "console lines) cannot be written; 2 for a usage error.\n"
+    "console lines) cannot be written; 2 for a usage error. With --check:\n"
+    "0 when there is nothing to say, 1 when there is.\n"
     "\n"
     "The record layout and the commands: man plix, or README.md.\n";
 
@@ -109,17 +121,19 @@ int print_on_stdout(const char* text) {
 }
 
 int run_all(const plix::CommandLine& line) {
+    if (line.mode == plix::Mode::tidy) return plix::tidy_file(line.files[0].c_str(), std::cout, std::cerr);
     plix::RunOptions options;
     options.output = line.output;
     options.format = line.format;
     options.quiet = line.quiet;
+    options.check = line.mode == plix::Mode::check;
     // The image alone goes to standard output when it is the image's place.
     bool image_on_stdout = line.output == "-";
     std::ostream& console = image_on_stdout ? std::cerr : std::cout;
     int console_fd = image_on_stdout ? STDERR_FILENO : STDOUT_FILENO;
     options.diagnostics = diagnostics_beside(console_fd);
     options.console_on_terminal = ::isatty(console_fd);
-    if (!line.quiet) console << BANNER;
+    if (!line.quiet && !options.check) console << BANNER;
     if (line.files.empty()) {
         console.flush();  // the banner stands above the hint on a terminal
         std::cerr << USAGE_LINE;

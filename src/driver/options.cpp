@@ -8,12 +8,14 @@ namespace plix {
 
 namespace {
 
-constexpr char SHORT_OPTIONS[] = ":o:f:qhV";  // the leading colon: a missing argument gives ':'
+constexpr char SHORT_OPTIONS[] = ":o:f:qnhV";  // the leading colon: a missing argument gives ':'
+constexpr int TIDY = 256;                        // --tidy has no letter
 
 const option LONG_OPTIONS[] = {
     {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, 'V'},      {"check", no_argument, nullptr, 'n'},
+    {"tidy", no_argument, nullptr, TIDY},        {nullptr, 0, nullptr, 0},
 };
 
 CommandLine usage_error(std::string problem) {
@@ -31,14 +33,28 @@ std::string option_problem(int opt, char** argv) {
     bool long_form = last.rfind("--", 0) == 0;
     std::string name = long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
     if (opt == ':') return "option '" + name + "' needs an argument";
-    bool ours = optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos;
+    bool ours = optopt == TIDY || (optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos);
     if (ours && long_form) return "option '" + name + "' takes no argument";
     return "unknown option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+}
+
+const char* mode_name(Mode mode) { return mode == Mode::check ? "--check" : "--tidy"; }
+
+// --check and --tidy write no image, and read standard input without a
+// FILE; --tidy prints one drawing.
+CommandLine checked_mode(CommandLine c, bool has_output, bool has_format) {
+    if (has_output || has_format)
+        return usage_error(std::string(mode_name(c.mode)) + " writes no image: -o and -f have no place with it");
+    if (c.mode == Mode::tidy && c.files.size() > 1)
+        return usage_error("--tidy prints one drawing, but " + std::to_string(c.files.size()) + " are given");
+    if (c.files.empty()) c.files.push_back("-");
+    return c;
 }
 
 // After the options: one FILE at most with -o, standard input only with
 // -o, and a format for -o's name.
 CommandLine checked(CommandLine c, bool has_output, bool has_format) {
+    if (c.mode != Mode::draw) return checked_mode(std::move(c), has_output, has_format);
     if (has_output && c.output.empty()) return usage_error("-o needs a path");
     if (has_output && c.files.size() > 1)
         return usage_error("-o names one image, but " + std::to_string(c.files.size()) + " drawings are given");
@@ -72,6 +88,13 @@ CommandLine parse_command_line(int argc, char** argv) {
         case 'q':
             c.quiet = true;
             break;
+        case 'n':
+        case TIDY: {
+            Mode mode = opt == 'n' ? Mode::check : Mode::tidy;
+            if (c.mode != Mode::draw && c.mode != mode) return usage_error("--check and --tidy exclude each other");
+            c.mode = mode;
+            break;
+        }
         case 'h':
             c.asked = Asked::help;
             return c;

@@ -14,6 +14,11 @@ namespace plix {
 
 enum class Asked { run, help, version, usage_error };
 
+// What a run does with its drawings: draws each into its image, judges
+// each and tells only what it finds (--check), or prints one with its
+// fields moved into their columns (--tidy).
+enum class Mode { draw, check, tidy };
+
 struct CommandLine {
     Asked asked = Asked::run;
     std::string problem;             // what is wrong, for a usage error
@@ -21,6 +26,7 @@ struct CommandLine {
     std::string output;              // -o; empty: each image named after its FILE
     Format format = Format::bmp;     // -f, else -o's extension, else BMP
     bool quiet = false;              // -q
+    Mode mode = Mode::draw;          // -n, --tidy; without a FILE they read standard input
 };
 
 CommandLine parse_command_line(int argc, char** argv);

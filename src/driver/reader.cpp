@@ -91,17 +91,17 @@ void note_lost_b(std::string_view line, bool is_record, long line_no, DrawState&
 }
 
 // Runs a complete line when it is a record. Returns false at a stop line.
-// A line that would be a record but for its length (an editor stripped its
-// trailing blanks) is not read, and is warned about.
+// A line that would be a record but for its length or its layout (an
+// editor stripped its trailing blanks, its fields stand apart by blanks or
+// tabs) is not read, and is warned about.
 bool run_line(const LineSoFar& line, DrawState& st, Console& con) {
     if (line.text[0] == '.') return false;
     bool is_record = line.length > RECORD_MIN_LENGTH;
     note_lost_b(std::string_view(line.text, line.kept - 1), is_record, con.line, st);
     if (is_record)
         run_record(std::string_view(line.text, line.kept), st, con);
-    else if (looks_like_record(std::string_view(line.text, line.kept - 1)))
-        con_warn(con, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
-                          " characters, and it has " + std::to_string(line.length - 1));
+    else
+        judge_short_line(std::string_view(line.text, line.kept - 1), con);
     return true;
 }
 

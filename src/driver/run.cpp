@@ -107,11 +107,13 @@ bool finish_run(const DrawState& st, bool read_whole, const std::string& path, c
     con.line = 0;
     if (st.stage != 2) {
         if (read_whole)
-            con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas" +
-                                               (st.lost_b.empty() ? "" : "; " + st.lost_b)
-                                         : "no bitmap written: no F made a canvas after the last B");
+            con_error(con, std::string(options.check ? "no bitmap would be written: " : "no bitmap written: ") +
+                               (st.stage == 0 ? "the drawing has no B record, so no canvas" +
+                                                    (st.lost_b.empty() ? "" : "; " + st.lost_b)
+                                              : "no F made a canvas after the last B"));
         return false;
     }
+    if (options.check) return read_whole;
     print_sizes(st.engine.canvas, con);
     return read_whole && write_image(st, name1, options, drawing, con);
 }
@@ -149,6 +151,7 @@ int run_console(const char* path, const RunOptions& options, Console& con) {
     struct stat drawing {};
     ::fstat(fd, &drawing);
     DrawState st = new_draw_state();
+    st.engine.options.draw = !options.check;
     int status;
     try {
         status = read_and_write(fd, path, options, drawing, st, con);
@@ -159,7 +162,7 @@ int run_console(const char* path, const RunOptions& options, Console& con) {
         status = 1;
     }
     if (fd != STDIN_FILENO) ::close(fd);
-    return status;
+    return options.check && con.told > 0 ? 1 : status;
 }
 
 // As diagnostics name the drawing.
@@ -180,7 +183,7 @@ std::string output_name(const std::string& path, Format format) {
 int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options) {
     try {
         Console con{out, err, drawing_name(path), 0, {}};
-        con.quiet = options.quiet;
+        con.quiet = options.quiet || options.check;
         con.out_failed = !out.good();  // told already, by an earlier run
         con.diagnostics = options.diagnostics;
         con.to_terminal = options.console_on_terminal;

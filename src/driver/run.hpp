@@ -30,6 +30,7 @@ struct RunOptions {
     // The images earlier drawings of the run wrote, which a later one must
     // not write over; null when none is kept. Each image written is added.
     std::vector<ImageWritten>* written = nullptr;
+    bool check = false;           // judge the drawing: only diagnostics, nothing drawn or written
 };
 
 // The image's name derived from the drawing's path: the path up to the
@@ -39,7 +40,7 @@ std::string output_name(const std::string& path, Format format = Format::bmp);
 
 // One whole run on the drawing file at `path` ("-": standard input; null:
 // no drawing given), the console lines to `out`, diagnostics to `err`;
-// returns the exit status.
+// returns the exit status. A check returns 1 when it told anything.
 int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options = {});
 
 }  // namespace plix

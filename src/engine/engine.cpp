@@ -111,12 +111,13 @@ Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
     if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
     bool plain = e.options.plain_loops;
-    if (plain && plain_loop_work(job) <= e.options.max_plain_work)
+    if (e.options.draw && plain && plain_loop_work(job) <= e.options.max_plain_work)
         return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
     // Whether a cylinder leaves samples out is found before it is drawn, so
     // every figure can wait in a batch and still be reported in record order.
     bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
     Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
+    if (!e.options.draw) return drawn;  // judged, not drawn
     // Among plain figures a stroke left out as a repeat could have been
     // drawn over since: the plain loops keep no account of what they draw.
     if (!plain && leave_out_repeats(e.recent, job)) return drawn;
@@ -148,14 +149,16 @@ void drop_figures(Engine& e) {
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
     Canvas made;
-    try {
-        made.bytes.resize(static_cast<std::size_t>(std::int64_t{DX} * DY));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     made.DX = DX;
     made.DY = DY;
-    clear_canvas(made, thread_count(e));
+    if (e.options.draw) {
+        try {
+            made.bytes.resize(static_cast<std::size_t>(std::int64_t{DX} * DY));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        clear_canvas(made, thread_count(e));
+    }
     made.made = true;
     made.XPIX = XPIX;
     made.YPIX = YPIX;

@@ -31,6 +31,9 @@ struct EngineOptions {
     int threads = 0;                            // 0: every usable CPU
     long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
     std::int64_t max_canvas_bytes = INT32_MAX;  // a larger canvas is refused
+    // False to judge a drawing without drawing it: a figure is refused or
+    // found to have gaps as ever, a canvas has its size but no pixels.
+    bool draw = true;
 };
 
 // Figures wait in a batch, handed to the threads once it holds enough
