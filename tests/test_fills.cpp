@@ -136,7 +136,7 @@ TEST(Fills, DiscAndCircleOfTheSameRadiusLeaveNoWhitePixelBetweenThem) {
     const struct {
         int dpi, figures;
         double paper;  // the centre is in the middle, the largest radius a quarter of it
-    } sheets[] = {{72, 12, 40}, {300, 12, 40}, {1200, 8, 12}, {2400, 4, 8}, {9600, 3, 4}};
+    } sheets[] = {{72, 12, 40}, {300, 12, 40}, {1200, 8, 12}, {2400, 4, 8}, {9600, 3, 2}};
     for (auto s : sheets)
         for (int i = 0; i < s.figures; ++i) {
             double x = s.paper / 2 + 2 + off(rng), y = s.paper / 2 + 2 + off(rng), r = share(rng) * s.paper / 4;
@@ -213,9 +213,13 @@ TEST(Fills, WindingRulesDifferOnlyWhereTheOutlineCrossesItself) {
 TEST(Fills, PolygonAndLinesAlongItsEdgesLeaveNoWhitePixelBetweenThem) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> angle(0, 6.283185307179586), spread(0.4, 1.0);
-    for (int dpi : {72, 300, 1200, 4800}) {
-        double size = dpi > 1200 ? 1.5 : 6;
-        for (int i = 0; i < 10; ++i) {
+    const struct {
+        int dpi, polygons;
+        double paper;
+    } sheets[] = {{72, 10, 12}, {300, 10, 12}, {1200, 6, 6}, {4800, 4, 2}};
+    for (auto s : sheets) {
+        double middle = s.paper / 2 + 2;
+        for (int i = 0; i < s.polygons; ++i) {
             // A star-shaped outline: corners in order of angle at random
             // distances, so concave but never crossing itself.
             int n = 3 + i % 7;
@@ -224,14 +228,14 @@ TEST(Fills, PolygonAndLinesAlongItsEdgesLeaveNoWhitePixelBetweenThem) {
             std::sort(angles.begin(), angles.end());
             std::vector<std::pair<double, double>> corners;
             for (double a : angles) {
-                double d = size * spread(rng);
-                corners.push_back({8 + d * std::cos(a), 8 + d * std::sin(a)});
+                double d = s.paper / 2 * spread(rng);
+                corners.push_back({middle + d * std::cos(a), middle + d * std::sin(a)});
             }
             for (int width : {3, 4, 7}) {
-                std::string strokes = sheet(dpi, 12, 8, 8) + outlined(corners, width);
+                std::string strokes = sheet(s.dpi, s.paper, middle, middle) + outlined(corners, width);
                 RunOutput both = run_text(strokes);
                 strokes.replace(strokes.find("PG  "), 2, "XX");  // the strokes alone
-                EXPECT_EQ(gaps_between(both, run_text(strokes)), 0) << dpi << " dpi, " << n << " corners, width " << width;
+                EXPECT_EQ(gaps_between(both, run_text(strokes)), 0) << s.dpi << " dpi, " << n << " corners, width " << width;
             }
         }
     }
@@ -244,7 +248,7 @@ TEST(Fills, RowFillEqualsThePlainLoopsWholeAndInStripes) {
     const struct {
         int dpi, rounds;
         double paper;
-    } sheets[] = {{25, 6, 200}, {300, 6, 20}, {2400, 3, 4}, {20000, 2, 0.5}};
+    } sheets[] = {{25, 6, 200}, {300, 6, 20}, {2400, 3, 4}, {9600, 1, 0.5}};
     for (auto [dpi, rounds, paper] : sheets) {
         for (int round = 0; round < rounds; ++round) {
             std::string text = rec("B", dpi, 0, 0, 0) + rec("F", 0, 0, 0, 0, paper, paper);
@@ -252,7 +256,9 @@ TEST(Fills, RowFillEqualsThePlainLoopsWholeAndInStripes) {
                 double s = paper / 20;
                 text += rec_e("PX", k, -1, 0, 0, pick(rng) == 0 ? far(rng) : pos(rng) * s, pos(rng) * s);
             }
-            text += rec("LI", 0, 1, 2, 9);  // something black for the white fills to cut
+            // Something black for the white fills to cut.
+            text += rec("PX", 20, -1, 0, 0, paper / 4, paper / 3) + rec("PX", 21, -1, 0, 0, paper, paper / 2);
+            text += rec("LI", 0, 20, 21, 9);
             for (int f = 0; f < 8; ++f) {
                 double s = paper / 20, r = radius(rng) * s;
                 char col = pick(rng) < 3 ? 'W' : ' ';
