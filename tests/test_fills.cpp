@@ -297,7 +297,7 @@ TEST(Fills, BadFieldsDrawNothingAndSayWhichField) {
     } cases[] = {
         {rec("DS", 0, 1, 0, 0, 0), "DS ignored: the radius r1 must be a positive number"},
         {rec("DS", 0, 1, 0, 0, -2), "DS ignored: the radius r1 must be a positive number"},
-        {"DS     0   1   0  0       inf     0.000     0.000     0.000  \n", "the radius r1 must be a positive number"},
+        {"DS     0   1   0  0     1e999     0.000     0.000     0.000  \n", "the radius r1 must be a positive number"},
         {rec("DS", 0, 1, 0, 0, 2, 0, 0, ' ', 2), "DS ignored: the inner radius r4 must be 0 or more and below r1"},
         {rec("DS", 0, 1, 0, 0, 2, 0, 0, ' ', -1), "the inner radius r4 must be 0 or more and below r1"},
         {rec("DS", 0, 1, 0, 0, 2, 90, 90), "DS ignored: the end angle r3 must be above the start angle r2"},
