@@ -34,6 +34,9 @@ const char HELP[] =
     "                      (.bmp, .png, .tif, .tiff, .pbm), else bmp.\n"
     "  -q, --quiet         no console lines; warnings and errors still go to\n"
     "                      standard error\n"
+    "  --invert            a negative: black and white exchanged\n"
+    "  --mirror=AXIS       the image flipped: x left to right, y top to\n"
+    "                      bottom, xy both (film exposed through its back)\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "  --                  end the options: a FILE may then begin with -\n"
@@ -80,6 +83,8 @@ int run_all(const plix::CommandLine& line) {
     options.output = line.output;
     options.format = line.format;
     options.quiet = line.quiet;
+    options.invert = line.invert;
+    options.mirror = line.mirror;
     // The image alone goes to standard output when it is the image's place.
     std::ostream& console = line.output == "-" ? std::cerr : std::cout;
     if (!line.quiet) console << BANNER;

@@ -3,18 +3,35 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace plix {
 
 namespace {
 
 constexpr char SHORT_OPTIONS[] = ":o:f:qhV";  // the leading colon: a missing argument gives ':'
+// The options without a short form: values beyond every character.
+constexpr int INVERT = 256, MIRROR = 257;
 
 const option LONG_OPTIONS[] = {
     {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, 'V'},      {"invert", no_argument, nullptr, INVERT},
+    {"mirror", required_argument, nullptr, MIRROR}, {nullptr, 0, nullptr, 0},
 };
+
+bool mirror_named(std::string_view name, Mirror& mirror) {
+    constexpr struct {
+        const char* name;
+        Mirror mirror;
+    } MIRRORS[] = {{"x", Mirror::x}, {"y", Mirror::y}, {"xy", Mirror::xy}};
+    for (auto& m : MIRRORS)
+        if (name == m.name) {
+            mirror = m.mirror;
+            return true;
+        }
+    return false;
+}
 
 CommandLine usage_error(std::string problem) {
     CommandLine c;
@@ -31,9 +48,11 @@ std::string option_problem(int opt, char** argv) {
     bool long_form = last.rfind("--", 0) == 0;
     std::string name = long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
     if (opt == ':') return "option '" + name + "' needs an argument";
-    bool ours = optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos;
+    bool letter = optopt > 0 && optopt < INVERT;
+    bool ours = optopt >= INVERT ||
+                (letter && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos);
     if (ours && long_form) return "option '" + name + "' takes no argument";
-    return "unknown option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+    return "unknown option '" + (letter ? std::string("-") + static_cast<char>(optopt) : name) + "'";
 }
 
 // After the options: one FILE at most with -o, standard input only with
@@ -71,6 +90,13 @@ CommandLine parse_command_line(int argc, char** argv) {
             break;
         case 'q':
             c.quiet = true;
+            break;
+        case INVERT:
+            c.invert = true;
+            break;
+        case MIRROR:
+            if (!mirror_named(optarg, c.mirror))
+                return usage_error(std::string("unknown mirror '") + optarg + "': x, y or xy");
             break;
         case 'h':
             c.asked = Asked::help;

@@ -21,6 +21,8 @@ struct CommandLine {
     std::string output;              // -o; empty: each image named after its FILE
     Format format = Format::bmp;     // -f, else -o's extension, else BMP
     bool quiet = false;              // -q
+    bool invert = false;             // --invert
+    Mirror mirror = Mirror::none;    // --mirror
 };
 
 CommandLine parse_command_line(int argc, char** argv);

@@ -41,6 +41,7 @@ struct Canvas {
     CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made
     bool made = false;                // a frame has created it
     std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
+    std::int32_t XFRAME = 0;          // the paper and its margins across, before XPIX rounds them up
 };
 
 // The pixels x_lo <= x < x_hi, y_lo <= y < y_hi of a canvas: the part of it
