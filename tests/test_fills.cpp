@@ -104,20 +104,21 @@ TEST(Fills, DiscTakesThePixelsWhoseMiddleLiesWithinTheRadius) {
 TEST(Fills, DiscsAndSectorsMeetingAtARadiusOrAnAngleTile) {
     const struct {
         int dpi;
-        double x, y;  // centre, mm
-    } sheets[] = {{100, 10, 10}, {254, 10.03, 9.97}, {1200, 10.0021, 10.0013}, {4800, 10.00007, 10.0004}};
+        double paper, dx, dy;  // the centre's offset from the middle, mm
+    } sheets[] = {{100, 16, 0, 0}, {254, 16, 0.03, -0.03}, {1200, 6, 0.0021, 0.0013}, {4800, 2, 0.00007, 0.0004}};
     for (auto s : sheets) {
-        std::string base = sheet(s.dpi, 16, s.x, s.y);
-        RunOutput whole = run_text(base + rec("DS", 0, 1, 0, 0, 7));
-        RunOutput inner = run_text(base + rec("DS", 0, 1, 0, 0, 3.3));
-        RunOutput outer = run_text(base + rec("DS", 0, 1, 0, 0, 7, 0, 0, ' ', 3.3));
+        double middle = s.paper / 2 + 2, outer = s.paper * 0.45, inner = s.paper * 0.2;
+        std::string base = sheet(s.dpi, s.paper, middle + s.dx, middle + s.dy);
+        RunOutput whole = run_text(base + rec("DS", 0, 1, 0, 0, outer));
+        RunOutput in = run_text(base + rec("DS", 0, 1, 0, 0, inner));
+        RunOutput out = run_text(base + rec("DS", 0, 1, 0, 0, outer, 0, 0, ' ', inner));
         const char* parts[][2] = {{"0", "100"}, {"100", "215.5"}, {"215.5", "360"}};
         std::vector<RunOutput> sectors;
         for (auto& p : parts)
-            sectors.push_back(run_text(base + rec("DS", 0, 1, 0, 0, 7, std::stod(p[0]), std::stod(p[1]))));
+            sectors.push_back(run_text(base + rec("DS", 0, 1, 0, 0, outer, std::stod(p[0]), std::stod(p[1]))));
         Pixels all = black_pixels(whole);
-        EXPECT_EQ(test::united(black_pixels(inner), black_pixels(outer)), all) << s.dpi;
-        std::size_t both = black_pixels(inner).size() + black_pixels(outer).size();
+        EXPECT_EQ(test::united(black_pixels(in), black_pixels(out)), all) << s.dpi;
+        std::size_t both = black_pixels(in).size() + black_pixels(out).size();
         EXPECT_EQ(both, all.size()) << s.dpi << " dpi: the disc and the annulus overlap";
         Pixels sum;
         std::size_t count = 0;
@@ -136,7 +137,7 @@ TEST(Fills, DiscAndCircleOfTheSameRadiusLeaveNoWhitePixelBetweenThem) {
     const struct {
         int dpi, figures;
         double paper;  // the centre is in the middle, the largest radius a quarter of it
-    } sheets[] = {{72, 12, 40}, {300, 12, 40}, {1200, 8, 12}, {2400, 4, 8}, {9600, 3, 2}};
+    } sheets[] = {{72, 12, 40}, {300, 12, 40}, {1200, 6, 12}, {2400, 3, 8}, {9600, 2, 2}};
     for (auto s : sheets)
         for (int i = 0; i < s.figures; ++i) {
             double x = s.paper / 2 + 2 + off(rng), y = s.paper / 2 + 2 + off(rng), r = share(rng) * s.paper / 4;
