@@ -87,6 +87,8 @@ void paint_bits(std::uint8_t& byte, std::uint8_t bits) {
     byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
 }
 
+constexpr std::int32_t SHORT_ROW_BYTES = 32;
+
 // Sets pixels x0 .. x1 of row y, all on the canvas, black (Black) or white.
 template <bool Black>
 void paint_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
@@ -97,8 +99,12 @@ void paint_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32
     auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
     if (b0 == b1) return paint_bits<Black>(row[b0], head & tail);
     paint_bits<Black>(row[b0], head);
-    std::memset(row + b0 + 1, Black ? 0x00 : 0xFF, static_cast<std::size_t>(b1 - b0 - 1));
     paint_bits<Black>(row[b1], tail);
+    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    if (b1 - b0 <= SHORT_ROW_BYTES)  // a call costs more than the bytes
+        for (std::int32_t b = b0 + 1; b < b1; ++b) row[b] = done;
+    else
+        std::memset(row + b0 + 1, done, static_cast<std::size_t>(b1 - b0 - 1));
 }
 
 // Whether pixels x0 .. x1 of row y, all on the canvas, are black (Black) or
