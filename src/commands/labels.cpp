@@ -7,6 +7,8 @@
 // Each segment of a glyph's polylines is then a stroke of LI's kind, so
 // text takes the same pixels on any number of threads and by the plain
 // loops.
+#include "commands/labels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,8 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "commands/labels.hpp"
 
 #include "commands/commands.hpp"
 #include "font/font.hpp"
