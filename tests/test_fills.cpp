@@ -255,7 +255,11 @@ TEST(Fills, RowFillEqualsThePlainLoopsWholeAndInStripes) {
             std::string text = rec("B", dpi, 0, 0, 0) + rec("F", 0, 0, 0, 0, paper, paper);
             for (int k = 0; k < 12; ++k) {
                 double s = paper / 20;
-                text += rec_e("PX", k, -1, 0, 0, pick(rng) == 0 ? far(rng) : pos(rng) * s, pos(rng) * s);
+                // Some far off; a few beyond 2^31 pixels, where positions
+                // become INT32_MIN, as an LI's ends do.
+                int where = pick(rng);
+                double x = where == 0 ? far(rng) : where == 1 && k % 3 == 0 ? -1e12 : pos(rng) * s;
+                text += rec_e("PX", k, -1, 0, 0, x, pos(rng) * s);
             }
             // Something black for the white fills to cut.
             text += rec("PX", 20, -1, 0, 0, paper / 4, paper / 3) + rec("PX", 21, -1, 0, 0, paper, paper / 2);
@@ -284,10 +288,17 @@ TEST(Fills, HugeAndFarOffFiguresCostWhatLiesOnTheCanvas) {
                        rec_e("PX", 15, -1, 0, 0, 1e6, 1.01e6);
     text += rec_e("DS", 0, 1, 0, 0, 1e8) + rec_e("DS", 0, 1, 0, 0, 5e8, 10, 20, 'W', 1e8 - 1);
     text += rec("PG", 10, 12, 0, 0, 0, 0, 0, 'W') + rec("PG", 13, 15, 0, 0);
+    // A corner beyond 2^31 pixels lands on INT32_MIN, as an LI's end does:
+    // a wedge from far left to x = 30 mm.
+    text += rec_e("PX", 16, -1, 0, 0, -1e12, 22) + point(17, 30, 10) + point(18, 30, 34) + rec("PG", 16, 18, 0, 0);
     expect_same_every_way(text);
     RunOutput r = run_text(text);
     EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(black_at(r, 500, 500));  // the huge disc, then the white triangle over it all
+    // The huge disc, the white triangle over it all, then the wedge: so far
+    // off that on the canvas it is nearly the box x < 30, 10 < y < 34 mm.
+    EXPECT_TRUE(black_at(r, 10, 520));
+    EXPECT_FALSE(black_at(r, 10, 200));
+    EXPECT_FALSE(black_at(r, 800, 520));
 }
 
 TEST(Fills, BadFieldsDrawNothingAndSayWhichField) {

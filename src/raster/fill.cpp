@@ -119,6 +119,27 @@ std::int64_t winding(const Polygon& p, std::int32_t x, std::int32_t y) {
     return w;
 }
 
+// Where edge a -> b, spanning row y, stops counting in lo .. hi (hi + 1
+// when it counts at all of them). It counts where c > 0 going up and c < 0
+// going down, both of which read (x - xa) < N / dy with N = dx * (y - ya):
+// up to the first x at or beyond xa + ceil(N / dy). That holds for c as
+// evaluated when every factor lies below 2^31, so that each product and
+// their difference are exact; otherwise the test itself is searched, as
+// it changes once along the row.
+std::int64_t crossing_at(PixelPoint a, PixelPoint b, std::int32_t y, std::int32_t lo, std::int32_t hi) {
+    constexpr std::int64_t EXACT = std::int64_t{1} << 31;
+    std::int64_t dx = std::int64_t{b.x} - a.x, dy = std::int64_t{b.y} - a.y, up = std::int64_t{y} - a.y;
+    auto small = [](std::int64_t v) { return v > -EXACT && v < EXACT; };
+    if (small(dx) && small(dy) && small(up) && small(std::int64_t{lo} - a.x) && small(std::int64_t{hi} - a.x)) {
+        std::int64_t n = dx * up, q = n / dy, r = n % dy;
+        if (r != 0 && (r > 0) == (dy > 0)) ++q;  // the quotient rounded up
+        return std::clamp<std::int64_t>(a.x + q, lo, std::int64_t{hi} + 1);
+    }
+    long double guess = a.x + static_cast<long double>(dx) * up / dy;
+    return first_true_near(lo, hi, index_near(guess, lo, hi),
+                           [&](std::int64_t x) { return edge_winding(a, b, static_cast<std::int32_t>(x), y) == 0; });
+}
+
 struct Crossing {
     std::int64_t at;  // the first pixel of the row the edge no longer counts at
     int dir;          // what it counts left of there
@@ -137,11 +158,7 @@ void fill_polygon_row(const Polygon& p, Canvas& c, std::int32_t y, std::int32_t 
         PixelPoint a = p.vertices[i], b = p.vertices[(i + 1) % n];
         if (!(a.y <= y && y < b.y) && !(b.y <= y && y < a.y)) continue;
         int dir = a.y < b.y ? 1 : -1;
-        long double guess = a.x + static_cast<long double>(b.x - std::int64_t{a.x}) * (y - std::int64_t{a.y}) /
-                                      (b.y - std::int64_t{a.y});
-        std::int64_t at = first_true_near(lo, hi, index_near(guess, lo, hi),
-                                          [&](std::int64_t x) { return edge_winding(a, b, static_cast<std::int32_t>(x), y) == 0; });
-        crossings.push_back({at, dir});
+        crossings.push_back({crossing_at(a, b, y, lo, hi), dir});
         w += dir;
     }
     std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.at < r.at; });
