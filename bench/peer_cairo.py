@@ -25,6 +25,12 @@ TILE_WIDTH = 32736   # the widest multiple of 32 a surface can have
 TILE_HEIGHT = 32767
 
 
+def trace(ctx, points):
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+
+
 def fill_disc(ctx, op):
     (cx, cy), (outer, inner), (a0, a1) = op["centre"], op["radii"], op["angles"]
     # y grows downward here: counter-clockwise on the picture is negative.
@@ -58,20 +64,14 @@ def draw(ctx, ops):
             fill_disc(ctx, op)
             continue
         if op["kind"] == "polygon":
-            pts = op["points"]
-            ctx.move_to(*pts[0])
-            for p in pts[1:]:
-                ctx.line_to(*p)
+            trace(ctx, op["points"])
             ctx.close_path()
             ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD if op["rule"] == "evenodd" else cairo.FILL_RULE_WINDING)
             ctx.fill()
             continue
         ctx.set_line_width(op["width"])
         if op["kind"] == "line":
-            pts = op["points"]
-            ctx.move_to(*pts[0])
-            for p in pts[1:]:
-                ctx.line_to(*p)
+            trace(ctx, op["points"])
             ctx.stroke()
         else:
             (cx, cy), (rx, ry), (a0, a1) = op["centre"], op["radii"], op["angles"]

@@ -115,7 +115,7 @@ bool winding_takes(const Polygon& p, std::int64_t w) { return p.even_odd ? (w & 
 std::int64_t winding(const Polygon& p, std::int32_t x, std::int32_t y) {
     std::int64_t w = 0;
     std::size_t n = p.vertices.size();
-    for (std::size_t i = 0; i < n; ++i) w += edge_winding(p.vertices[i], p.vertices[(i + 1) % n], x, y);
+    for (std::size_t i = 0; i < n; ++i) w += edge_winding(p.vertices[i], p.vertices[i + 1 == n ? 0 : i + 1], x, y);
     return w;
 }
 
@@ -155,7 +155,7 @@ void fill_polygon_row(const Polygon& p, Canvas& c, std::int32_t y, std::int32_t 
     std::size_t n = p.vertices.size();
     std::int64_t w = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        PixelPoint a = p.vertices[i], b = p.vertices[(i + 1) % n];
+        PixelPoint a = p.vertices[i], b = p.vertices[i + 1 == n ? 0 : i + 1];  // no division in every row
         if (!(a.y <= y && y < b.y) && !(b.y <= y && y < a.y)) continue;
         int dir = a.y < b.y ? 1 : -1;
         crossings.push_back({crossing_at(a, b, y, lo, hi), dir});
