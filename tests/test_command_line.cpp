@@ -78,6 +78,10 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"--tidy", "-n", "d.txt"}, "--check and --tidy exclude each other"},
         {{"--check=yes", "d.txt"}, "option '--check' takes no argument"},
         {{"--tidy=yes", "d.txt"}, "option '--tidy' takes no argument"},
+        {{"--invert=yes", "d.txt"}, "option '--invert' takes no argument"},
+        {{"d.txt", "--mirror"}, "option '--mirror' needs an argument"},
+        {{"--mirror=z", "d.txt"}, "unknown mirror 'z': x, y or xy"},
+        {{"--mirror=", "d.txt"}, "unknown mirror '': x, y or xy"},
     };
     for (const auto& c : cases) {
         std::string dir = fresh_dir("usage");
@@ -156,6 +160,45 @@ TEST(CommandLine, TheFormatComesFromTheOptionOrTheOutputsExtension) {
                         : f == "pbm" ? test::decode_pbm(file) : test::decode_bmp(file);
         EXPECT_TRUE(d.ok) << c.name << " as " << f << ": " << d.problem;
         EXPECT_EQ(d.width, 1056u);
+    }
+}
+
+TEST(CommandLine, InvertAndMirrorTurnTheImageAndNothingElse) {
+    // The cross of drawing() is symmetric about its centre, pixel (200, 100)
+    // from the bottom-left; the frame is 1040 pixels across (100 + 4 mm at
+    // 10 a mm), rounded up to 1056. Mirrored in x the centre lies at
+    // 1039 - 200, in y at 539 - 100 from the bottom; the 16 columns of the
+    // rounding stay at the right, white, or black in a negative.
+    std::string dir = fresh_dir("mirror");
+    write_file(dir + "/d.txt", drawing());
+    ASSERT_EQ(plix_in(dir, {"-o", "plain.pbm", "d.txt"}).status, 0);
+    test::Decoded plain = test::decode_pbm(bytes_of(read_file(dir + "/plain.pbm")));
+    auto black = [](const test::Decoded& d, int x, int y_from_bottom) {
+        const auto& row = d.rows[d.height - 1 - static_cast<std::uint32_t>(y_from_bottom)];
+        return (row[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) == 0;
+    };
+    ASSERT_TRUE(plain.ok && black(plain, 200, 100) && !black(plain, 839, 439));
+    const struct {
+        std::vector<std::string> options;
+        int x, y;
+        bool inverted;
+    } cases[] = {{{"--mirror=x"}, 839, 100, false},
+                 {{"--mirror=y"}, 200, 439, false},
+                 {{"--mirror=xy"}, 839, 439, false},
+                 {{"--invert"}, 200, 100, true},
+                 {{"--invert", "--mirror=xy"}, 839, 439, true}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "turned.pbm", "d.txt"});
+        Ended e = plix_in(dir, args);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.out, BANNER + console_of("turned.pbm")) << "the console lines are the drawing's";
+        test::Decoded d = test::decode_pbm(bytes_of(read_file(dir + "/turned.pbm")));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(black(d, c.x, c.y), !c.inverted) << c.options[0];
+        EXPECT_EQ(black(d, 200 + 839 - c.x, 100 + 439 - c.y), c.inverted) << "nothing where it was";
+        bool padding_black = black(d, 1050, 300);
+        EXPECT_EQ(padding_black, c.inverted) << c.options[0];
     }
 }
 

@@ -43,6 +43,12 @@ bool in_table(std::int32_t n);
 // outside the table. A point never defined reads as (0, 0), with a warning.
 const Point* point_at(const DrawState& st, Console& con, std::int32_t n);
 
+// The point a filled figure or a scale names in `field`, or nullptr, with a
+// warning naming the field, when the number lies outside the table or no
+// record has defined the point: such a figure draws nothing.
+const Point* defined_point(const DrawState& st, Console& con, const char* command, const char* field,
+                           std::int32_t n);
+
 // Whether a figure command has a canvas to draw on; warns when it has not.
 bool canvas_ready(const DrawState& st, Console& con, const char* command);
 

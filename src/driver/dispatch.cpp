@@ -21,6 +21,7 @@ constexpr CodeTest CODE_TABLE[] = {
     {'L', 'I', handle_li},  {'J', '\0', handle_j},  {'C', 'L', handle_cl}, {'C', 'Z', handle_cz},
     {'R', 'A', handle_ra},  {'R', 'S', handle_rs},  {'F', '\0', handle_f},
     {'T', 'X', handle_tx},  {'T', 'R', handle_tr},
+    {'D', 'S', handle_ds},  {'P', 'G', handle_pg},  {'L', 'S', handle_ls},
 };
 
 // " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"

@@ -48,6 +48,9 @@ const char HELP[] =
     "                      moved into their columns, from their columns or\n"
     "                      apart by blanks (LI 0 1 2 3); a line that cannot be\n"
     "                      placed stands as it is, with a warning (status 1)\n"
+    "      --invert        a negative: black and white exchanged\n"
+    "      --mirror=AXIS   the image flipped: x left to right, y top to\n"
+    "                      bottom, xy both (film exposed through its back)\n"
     "  -h, --help          print this help and exit\n"
     "  -V, --version       print the version and exit\n"
     "  --                  end the options: a FILE may then begin with -\n"
@@ -127,6 +130,8 @@ int run_all(const plix::CommandLine& line) {
     options.format = line.format;
     options.quiet = line.quiet;
     options.check = line.mode == plix::Mode::check;
+    options.invert = line.invert;
+    options.mirror = line.mirror;
     // The image alone goes to standard output when it is the image's place.
     bool image_on_stdout = line.output == "-";
     std::ostream& console = image_on_stdout ? std::cerr : std::cout;

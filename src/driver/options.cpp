@@ -3,20 +3,36 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace plix {
 
 namespace {
 
 constexpr char SHORT_OPTIONS[] = ":o:f:qnhV";  // the leading colon: a missing argument gives ':'
-constexpr int TIDY = 256;                        // --tidy has no letter
+// The options without a short form: values beyond every character.
+constexpr int TIDY = 256, INVERT = 257, MIRROR = 258;
 
 const option LONG_OPTIONS[] = {
     {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},      {"check", no_argument, nullptr, 'n'},
-    {"tidy", no_argument, nullptr, TIDY},        {nullptr, 0, nullptr, 0},
+    {"tidy", no_argument, nullptr, TIDY},        {"invert", no_argument, nullptr, INVERT},
+    {"mirror", required_argument, nullptr, MIRROR}, {nullptr, 0, nullptr, 0},
 };
+
+bool mirror_named(std::string_view name, Mirror& mirror) {
+    constexpr struct {
+        const char* name;
+        Mirror mirror;
+    } MIRRORS[] = {{"x", Mirror::x}, {"y", Mirror::y}, {"xy", Mirror::xy}};
+    for (auto& m : MIRRORS)
+        if (name == m.name) {
+            mirror = m.mirror;
+            return true;
+        }
+    return false;
+}
 
 CommandLine usage_error(std::string problem) {
     CommandLine c;
@@ -33,9 +49,11 @@ std::string option_problem(int opt, char** argv) {
     bool long_form = last.rfind("--", 0) == 0;
     std::string name = long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
     if (opt == ':') return "option '" + name + "' needs an argument";
-    bool ours = optopt == TIDY || (optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos);
+    bool letter = optopt > 0 && optopt < TIDY;
+    bool ours = optopt >= TIDY ||
+                (letter && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos);
     if (ours && long_form) return "option '" + name + "' takes no argument";
-    return "unknown option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+    return "unknown option '" + (letter ? std::string("-") + static_cast<char>(optopt) : name) + "'";
 }
 
 const char* mode_name(Mode mode) { return mode == Mode::check ? "--check" : "--tidy"; }
@@ -95,6 +113,13 @@ CommandLine parse_command_line(int argc, char** argv) {
             c.mode = mode;
             break;
         }
+        case INVERT:
+            c.invert = true;
+            break;
+        case MIRROR:
+            if (!mirror_named(optarg, c.mirror))
+                return usage_error(std::string("unknown mirror '") + optarg + "': x, y or xy");
+            break;
         case 'h':
             c.asked = Asked::help;
             return c;

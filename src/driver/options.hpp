@@ -27,6 +27,8 @@ struct CommandLine {
     Format format = Format::bmp;     // -f, else -o's extension, else BMP
     bool quiet = false;              // -q
     Mode mode = Mode::draw;          // -n, --tidy; without a FILE they read standard input
+    bool invert = false;             // --invert
+    Mirror mirror = Mirror::none;    // --mirror
 };
 
 CommandLine parse_command_line(int argc, char** argv);

@@ -77,7 +77,8 @@ std::string refusal(const std::string& name1, const std::string& target, bool to
 bool write_image(const DrawState& st, const std::string& name1, const RunOptions& options,
                  const struct stat& drawing, Console& con) {
     const Canvas& c = st.engine.canvas;
-    Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, st.dpi, thread_count(st.engine)};
+    Bitmap b{c.bytes.data(), c.DX, c.DY, c.XPIX, c.YPIX, st.dpi, thread_count(st.engine),
+             options.invert, options.mirror, c.XFRAME};
     bool to_stdout = name1 == STANDARD_STREAM;
     std::string target = to_stdout ? "standard output" : name1, why;
     std::string refused = refusal(name1, target, to_stdout, drawing, options);

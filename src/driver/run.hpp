@@ -24,6 +24,8 @@ struct RunOptions {
     std::string output;           // the image's path: empty to derive it, "-" for standard output
     Format format = Format::bmp;
     bool quiet = false;           // no console lines
+    bool invert = false;          // the image a negative
+    Mirror mirror = Mirror::none; // ... and flipped
     bool more_follow = false;     // another drawing follows: an OPEN ERR line ends its line
     Diagnostics diagnostics = Diagnostics::in_blocks;  // beside the console lines (console.hpp)
     bool console_on_terminal = false;  // the drawing's control characters shown as escapes

@@ -38,10 +38,10 @@ std::uint64_t bits_of(double v) {
 // last took the other one: a stroke plots the same pixels whenever it is
 // drawn, and every one of them still has its colour, so drawing it again
 // changes nothing (a drawing that repeats a figure). True when nothing is
-// left to draw. A ring is black: after it the black strokes remembered
-// still hold, the white ones no longer do.
+// left to draw. A ring is black, a fill of either colour: after one the
+// strokes remembered in its colour still hold, the others no longer do.
 bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
-    bool white = job.kind == JobKind::white_strokes;
+    bool white = job_white(job);
     if (recent.white != white) {
         recent.strokes.clear();
         recent.white = white;
@@ -111,7 +111,7 @@ Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
     if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
     bool plain = e.options.plain_loops;
-    if (e.options.draw && plain && plain_loop_work(job) <= e.options.max_plain_work)
+    if (e.options.draw && plain && plain_loop_work(job, c) <= e.options.max_plain_work)
         return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
     // Whether a cylinder leaves samples out is found before it is drawn, so
     // every figure can wait in a batch and still be reported in record order.

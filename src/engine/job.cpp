@@ -63,18 +63,55 @@ long double ring_plain_work(const Ring& ring) {
     return ring.radii.size() * (angles + 2 * turns * across);
 }
 
+// The rows and the columns of `reach` that lie on the canvas.
+void extent_on_canvas(Area reach, const Canvas& c, long double& rows, long double& columns) {
+    Area all = whole_canvas(c.DX, c.DY);
+    rows = std::max(0, std::min(reach.y_hi, all.y_hi) - std::max(reach.y_lo, all.y_lo));
+    columns = std::max(0, std::min(reach.x_hi, all.x_hi) - std::max(reach.x_lo, all.x_lo));
+}
+
+// A fill's work: each row it meets on the canvas costs a few searches a
+// break, then its pixels are set a byte at a time.
+long double fill_samples(Area reach, std::size_t edges, const Canvas& c) {
+    constexpr long double ROW_COST = 100, EDGE_COST = 20, PIXELS_A_SAMPLE = 32;
+    long double rows, columns;
+    extent_on_canvas(reach, c, rows, columns);
+    return rows * (ROW_COST + EDGE_COST * edges) + rows * columns / PIXELS_A_SAMPLE;
+}
+
+// The plain loop of a fill tests every pixel of its box on the canvas, a
+// polygon's against each of its edges.
+long double fill_plain_work(Area reach, std::size_t edges, const Canvas& c) {
+    long double rows, columns;
+    extent_on_canvas(reach, c, rows, columns);
+    return rows * columns * std::max<std::size_t>(edges, 1);
+}
+
 }  // namespace
 
-long double plain_loop_work(const FigureJob& job) {
+long double plain_loop_work(const FigureJob& job, const Canvas& c) {
     if (job.kind == JobKind::clear) return 0;
     if (job.kind == JobKind::ring) return ring_plain_work(job.ring);
+    if (job.kind == JobKind::disc) return fill_plain_work(disc_reach(job.disc), 0, c);
+    if (job.kind == JobKind::polygon) return fill_plain_work(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
     long double total = 0;
     for (const StrokeSpec& s : job.strokes) total += stroke_plain_work(s);
     return total;
 }
 
+bool job_white(const FigureJob& job) {
+    switch (job.kind) {
+        case JobKind::white_strokes: return true;
+        case JobKind::disc: return job.disc.white;
+        case JobKind::polygon: return job.polygon.white;
+        default: return false;
+    }
+}
+
 long double job_samples(FigureJob& job, const Canvas& c) {
     if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_angles(job, c);
+    if (job.kind == JobKind::disc) return fill_samples(disc_reach(job.disc), 0, c);
+    if (job.kind == JobKind::polygon) return fill_samples(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
     long double total = 0;
     for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
     return total;
@@ -92,6 +129,8 @@ long double job_work(FigureJob& job, const Canvas& c) {
 
 void find_reaches(FigureJob& job) {
     if (job.kind == JobKind::ring) job.reaches.push_back(ring_reach(job.ring));
+    if (job.kind == JobKind::disc) job.reaches.push_back(disc_reach(job.disc));
+    if (job.kind == JobKind::polygon) job.reaches.push_back(polygon_reach(job.polygon));
     for (const StrokeSpec& s : job.strokes)
         job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
 }
@@ -101,6 +140,12 @@ void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
         case JobKind::clear: return clear_rows(c, area);
         case JobKind::ring:
             if (job.reaches.empty() || overlap(job.reaches[0], area)) draw_ring_in(job.ring, c, area);
+            return;
+        case JobKind::disc:
+            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_disc_in(job.disc, c, area);
+            return;
+        case JobKind::polygon:
+            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_polygon_in(job.polygon, c, area);
             return;
         case JobKind::black_strokes:
         case JobKind::white_strokes:
@@ -120,6 +165,14 @@ bool draw_job_plain(const FigureJob& job, Canvas& c) {
         return true;
     }
     if (job.kind == JobKind::ring) return draw_ring_plain(job.ring, c);
+    if (job.kind == JobKind::disc) {
+        fill_disc_plain(job.disc, c);
+        return true;
+    }
+    if (job.kind == JobKind::polygon) {
+        fill_polygon_plain(job.polygon, c);
+        return true;
+    }
     auto stroke = job.kind == JobKind::white_strokes ? stroke_white_plain : stroke_black_plain;
     for (const StrokeSpec& s : job.strokes)
         stroke(c.bytes.data(), c.DX, c.DY, s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "raster/clip.hpp"
 #include "raster/exact.hpp"
@@ -385,29 +384,11 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
 }
 
 template <bool Black>
-void apply(std::uint8_t& byte, std::uint8_t bits) {
-    byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
-}
-
-template <bool Black>
 void set_column(std::uint8_t* canvas, std::int32_t DX, std::int32_t x, std::int32_t y0,
                 std::int32_t y1) {
     std::uint8_t bit = pixel_bit(x);
     std::uint8_t* p = canvas + pixel_byte(DX, x, y0);
-    for (std::int32_t y = y0; y <= y1; ++y, p += DX) apply<Black>(*p, bit);
-}
-
-template <bool Black>
-void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
-             std::int32_t x1) {
-    std::uint8_t* row = canvas + pixel_byte(DX, 0, y);
-    std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
-    auto head = static_cast<std::uint8_t>((pixel_bit(x0) << 1) - 1);  // x0's bit and those right of it
-    auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
-    if (b0 == b1) return apply<Black>(row[b0], head & tail);
-    apply<Black>(row[b0], head);
-    std::memset(row + b0 + 1, Black ? 0x00 : 0xFF, static_cast<std::size_t>(b1 - b0 - 1));
-    apply<Black>(row[b1], tail);
+    for (std::int32_t y = y0; y <= y1; ++y, p += DX) paint_bits<Black>(*p, bit);
 }
 
 template <bool Black>
@@ -416,7 +397,7 @@ void set_across(std::uint8_t* canvas, std::int32_t DX, bool ux, std::int32_t u, 
     if (ux)
         set_column<Black>(canvas, DX, u, w0, w1);
     else
-        set_row<Black>(canvas, DX, u, w0, w1);
+        paint_row<Black>(canvas, DX, u, w0, w1);
 }
 
 // Sets, in every column of the area the run's lines all cross whole, the

@@ -5,12 +5,19 @@
 
 namespace plix {
 
+// How the image shows the canvas: as it is, or flipped left to right (x),
+// top to bottom (y) or both, for film exposed through its back.
+enum class Mirror { none, x, y, xy };
+
 struct Bitmap {
     const std::uint8_t* rows;  // szy rows of szx bytes, bottom row first; a 1 bit is white
     std::int32_t szx, szy;
     std::int32_t XPIX, YPIX;   // the image's size in pixels
     std::int32_t dpi;          // recorded by PNG and TIFF
     int threads;               // the encoders that can spread use as many
+    bool invert = false;       // black and white exchanged: a negative
+    Mirror mirror = Mirror::none;
+    std::int32_t XFRAME = 0;   // the pixels across that a mirror flips, from the left; 0: all XPIX
 };
 
 }  // namespace plix

@@ -1,6 +1,9 @@
 #include "writers/bmp.hpp"
 
 #include <algorithm>
+#include <vector>
+
+#include "writers/rows.hpp"
 
 namespace plix {
 
@@ -10,6 +13,18 @@ namespace {
 // counts overflows for canvases above 256 MiB.
 std::int64_t image_size(std::int32_t XPIX, std::int32_t YPIX) {
     return std::int64_t{XPIX} * YPIX / 8;
+}
+
+// The rows of a transformed picture, bottom row first, each as the image
+// shows it.
+bool emit_picture_rows(const Bitmap& b, ByteSink& sink) {
+    std::vector<std::uint8_t> row(row_bytes(b));
+    auto size = static_cast<std::size_t>(b.XPIX / 8);
+    for (std::int32_t r = b.YPIX - 1; r >= 0; --r) {
+        copy_picture_row(b, r, false, row.data());
+        if (!sink_write(sink, row.data(), size)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,12 +59,14 @@ std::array<std::uint8_t, BMP_HEADER_SIZE> bmp_header(std::int32_t XPIX, std::int
     return out;
 }
 
+
 // Rows that lie back to back in the buffer go out in one write.
 bool bmp_emit(const Bitmap& b, ByteSink& sink) {
     const std::uint8_t* canvas = b.rows;
     std::int32_t szx = b.szx, szy = b.szy, XPIX = b.XPIX, YPIX = b.YPIX;
     auto header = bmp_header(XPIX, YPIX);
     if (!sink_write(sink, header.data(), header.size())) return false;
+    if (transformed(b)) return XPIX <= 0 || emit_picture_rows(b, sink);
     std::int64_t row_bytes = XPIX / 8;
     std::int64_t total = std::int64_t{szx} * szy;
     if (row_bytes <= 0 || YPIX <= 0) return true;

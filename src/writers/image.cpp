@@ -8,6 +8,7 @@
 #include "writers/durable.hpp"
 #include "writers/pbm.hpp"
 #include "writers/png.hpp"
+#include "writers/rows.hpp"
 #include "writers/tiff.hpp"
 
 namespace plix {
@@ -44,11 +45,13 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // Only the BMP is defined for a canvas without pixels (the header alone);
-// and every format reads whole rows of the canvas.
+// and every format reads whole rows of the canvas, as the BMP does to
+// mirror or invert them.
 bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
-    if (format == Format::bmp) return true;
+    bool whole_rows = std::int64_t{b.szx} * 8 >= b.XPIX && b.szy >= b.YPIX;
+    if (format == Format::bmp && (whole_rows || !transformed(b))) return true;
     if (b.XPIX <= 0 || b.YPIX <= 0) return sink_refuse(sink, "the canvas has no pixels, and only a BMP can hold that");
-    if (std::int64_t{b.szx} * 8 < b.XPIX || b.szy < b.YPIX) return sink_refuse(sink, "the canvas is smaller than its size");
+    if (!whole_rows) return sink_refuse(sink, "the canvas is smaller than its size");
     return true;
 }
 

@@ -23,10 +23,7 @@ bool pbm_emit(const Bitmap& b, ByteSink& sink) {
     for (std::int32_t top = 0; top < b.YPIX; top += rows) {
         std::int32_t count = std::min(rows, b.YPIX - top);
         std::uint8_t* out = block.data();
-        for (std::int32_t r = top; r < top + count; ++r) {
-            const std::uint8_t* row = row_from_top(b, r);
-            for (std::size_t i = 0; i < size; ++i) *out++ = static_cast<std::uint8_t>(~row[i]);  // 1 is black here
-        }
+        for (std::int32_t r = top; r < top + count; ++r, out += size) copy_picture_row(b, r, true, out);  // 1 is black here
         if (!sink_write(sink, block.data(), size * static_cast<std::size_t>(count))) return false;
     }
     return true;

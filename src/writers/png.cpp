@@ -59,7 +59,7 @@ void deflate_part(const Bitmap& b, std::int32_t top, std::int32_t count, bool la
             std::int32_t n = std::min(stage_rows, top + count - r);
             for (std::int32_t i = 0; i < n; ++i) {
                 stage[i * size] = FILTER_NONE;
-                std::copy_n(row_from_top(b, r + i), size - 1, stage.data() + i * size + 1);
+                copy_picture_row(b, r + i, false, stage.data() + i * size + 1);
             }
             auto len = static_cast<uInt>(size * static_cast<std::size_t>(n));
             d.adler = adler32(d.adler, stage.data(), len);

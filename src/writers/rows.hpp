@@ -21,6 +21,18 @@ inline const std::uint8_t* row_from_top(const Bitmap& b, std::int32_t r) {
     return b.rows + static_cast<std::size_t>(b.YPIX - 1 - r) * static_cast<std::size_t>(b.szx);
 }
 
+// Whether the image shows the canvas other than byte for byte.
+inline bool transformed(const Bitmap& b) { return b.invert || b.mirror != Mirror::none; }
+
+// Row r from the top of the picture as the image shows it, row_bytes(b)
+// bytes into `out`, mirrored and inverted as asked; `ones_black` for the
+// formats whose 1 bit is black. The one place every format's rows take
+// their transform, so that all formats show the same picture. A mirror in
+// x flips the first XFRAME pixels of the row, the frame; the columns right
+// of it, which only round a row up to whole words, stay at the right and
+// come out as the background: white, or black when inverted.
+void copy_picture_row(const Bitmap& b, std::int32_t r, bool ones_black, std::uint8_t* out);
+
 // Rows in a part of about `bytes` bytes: at least one. Parts depend on the
 // image alone, not on the threads, so the file's bytes do not either.
 inline std::int32_t rows_per_part(const Bitmap& b, std::size_t bytes) {

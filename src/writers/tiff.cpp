@@ -112,10 +112,7 @@ void encode_strip(const Bitmap& b, std::int32_t top, std::int32_t count, Strip& 
         if (!t || !set_bilevel(t, b, count, count)) return;
         std::size_t size = row_bytes(b);
         std::vector<std::uint8_t> rows(size * static_cast<std::size_t>(count));
-        for (std::int32_t r = 0; r < count; ++r) {
-            const std::uint8_t* row = row_from_top(b, top + r);
-            for (std::size_t i = 0; i < size; ++i) rows[r * size + i] = static_cast<std::uint8_t>(~row[i]);
-        }
+        for (std::int32_t r = 0; r < count; ++r) copy_picture_row(b, top + r, true, rows.data() + r * size);  // 1 is black here
         std::uint64_t* offsets = nullptr;
         std::uint64_t* counts = nullptr;
         if (TIFFWriteEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0 &&
