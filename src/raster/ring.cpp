@@ -76,7 +76,7 @@ bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (t.started && (s.x != t.xp || s.y != t.yp)) {
         if (plain)
             line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
-        else
+        else if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
             line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
     }
     t.xp = s.x;
@@ -120,6 +120,21 @@ enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
 
 constexpr int CHUNK = 256;
 
+// The rotation by the ring's step, da in radians, that takes an ellipse's
+// double cosine and sine from one angle to the next; not `usable` for a
+// cylinder, whose samples need the extended trig of every angle anyway.
+struct TrigStep {
+    double rad, cos_d, sin_d;
+    bool usable;
+};
+
+TrigStep trig_step(const Ring& ring) {
+    double rad = radians(ring.da);
+    long double rad_l = rad;
+    return {rad, static_cast<double>(cosl(rad_l)), static_cast<double>(sinl(rad_l)),
+            ring.shape == Shape::ellipse && std::isfinite(rad)};
+}
+
 // The angles of a chunk; slot 0 holds the angle before the chunk. The sides
 // come from double-precision cosines and sines, which are cheap; the exact
 // ones are taken only where a pass may draw.
@@ -134,6 +149,11 @@ struct AngleChunk {
     bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
     bool gone[CHUNK + 1];  // no pass has a sample at this angle (beyond the cylinder)
     bool has_before = false;  // slot 0 holds an angle
+    // How far the double trig of slots 1 .. count (and of slot 0) may lie
+    // from the extended trig beyond the libm's own error: 0 where it is the
+    // libm's, the rotation's bound where it was rotated (rotation_error).
+    double rotation_err = 0, rotation_err_before = 0;
+    TrigStep step{};
 };
 
 // Pixel positions, before truncation, of one angle's sample at one radius,
@@ -153,15 +173,17 @@ struct Rough {
 // times over.
 double rough_error(double reach, double centre) { return 0x1p-46 * (reach + std::fabs(centre) + 1); }
 
-Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp) {
+// `rotation_err` is the trig's error beyond the libm's (an ellipse's only,
+// see TrigStep): it moves a position by that share of its reach.
+Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp, double rotation_err) {
     Rough r{0, 0, 0, 0, true, false};
     double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
     double reach = std::fabs(rp) * ring.rate;
     r.y = (sin_a * rp + ring.Y) * ring.rate;
-    r.err_y = rough_error(reach, Y);
+    r.err_y = rough_error(reach, Y) + rotation_err * reach;
     if (ring.shape == Shape::ellipse) {
         r.x = (cos_a * ring.k * rp + ring.X) * ring.rate;
-        r.err_x = rough_error(std::fabs(ring.k) * reach, X);
+        r.err_x = rough_error(std::fabs(ring.k) * reach, X) + rotation_err * std::fabs(ring.k) * reach;
         return r;
     }
     double q = cos_a * rp / ring.k;
@@ -298,15 +320,66 @@ void extend_trig(AngleChunk& ch, int j) {
     ch.extended[j] = true;
 }
 
-// The trig of an angle whose samples may be drawn: an ellipse's samples are
-// formed from the double cosine and sine, and need the extended ones only
-// near an integer (chunk_samples); a cylinder's always do.
-void set_trig(const Ring& ring, AngleChunk& ch, int j) {
+// Where the rotation's bound is larger, the chunk's trig is the libm's:
+// positions then need the extended trig only as rarely as at 2^-52.
+constexpr double MOST_ROTATION_ERROR = 0x1p-32;
+
+// How far the double cosine and sine of a chunk's angles, rotated from the
+// first (slot 1) by the step, may lie from the extended ones of the plain
+// loop, for `count` angles up to `far` degrees in size, the step `step_rad`
+// radians. With u = 2^-53:
+// - The anchor and the step's cosine and sine are extended values rounded
+//   to double: within 1.01 u of the true ones each, 1.43 u as a vector.
+// - One rotation in double: the rounded matrix has norm at most 1 + 1.45 u,
+//   lies within 1.43 u of the true rotation, and its two products and one
+//   sum a coordinate round by at most 2 u of values below 1, 2.9 u as a
+//   vector: after k steps the pair lies within 1.43 u + 4.4 u k of the
+//   true anchor turned by k steps, at most 2^-50 (k + 1).
+// - The walk's angles stray from the anchor plus k da: each sum rounds by
+//   at most 2^-52 of the angle's size (to extended, then to double), and
+//   each angle's radians, and the step's, by 2^-52 of theirs. In radians
+//   (R the size in radians) the plain loop's angle lies within
+//   2^-52 (k + 2) (R + 2 |step|) of the anchor's plus k steps, and cosine
+//   and sine move by no more than their argument.
+// - cosl and sinl lie within 2^-63 of the true values.
+// Summed, with k below count: 2^-50 (count + 1) (1 + R + 2 |step|). Its
+// own roundings are far inside the 4.4 u taken for 2^-50 / 8 u.
+double rotation_error(double far, int count, double step_rad) {
+    double R = std::fabs(far) * 0.0175;  // 1 / DEG_PER_RAD, rounded up
+    return 0x1p-50 * (count + 1) * (1 + R + 2 * std::fabs(step_rad));
+}
+
+// The double cosine and sine of angle j by the libm.
+void libm_trig(AngleChunk& ch, int j) {
     double rad = radians(ch.a[j]);
     ch.cos_d[j] = std::cos(rad);
     ch.sin_d[j] = std::sin(rad);
-    ch.extended[j] = false;
-    if (ring.shape == Shape::cylinder) extend_trig(ch, j);
+}
+
+// The double cosine and sine of every angle of the chunk: an ellipse's by
+// rotation from the first angle's extended ones, where the walk's angles
+// are small enough for a tight bound; else the libm's, angle by angle.
+void chunk_trig(AngleChunk& ch) {
+    double far = std::max(std::fabs(ch.a[1]), std::fabs(ch.a[ch.count]));  // the walk is monotonic
+    double err = rotation_error(far, ch.count, ch.step.rad);
+    if (!ch.step.usable || !(err <= MOST_ROTATION_ERROR)) {  // NaN too
+        for (int j = 1; j <= ch.count; ++j) libm_trig(ch, j);
+        ch.rotation_err = 0;
+        return;
+    }
+    extend_trig(ch, 1);
+    ch.cos_d[1] = static_cast<double>(ch.cos_a[1]);
+    ch.sin_d[1] = static_cast<double>(ch.sin_a[1]);
+    for (int j = 2; j <= ch.count; ++j) {
+        ch.cos_d[j] = ch.cos_d[j - 1] * ch.step.cos_d - ch.sin_d[j - 1] * ch.step.sin_d;
+        ch.sin_d[j] = ch.sin_d[j - 1] * ch.step.cos_d + ch.cos_d[j - 1] * ch.step.sin_d;
+    }
+    ch.rotation_err = err;
+}
+
+// The bound of the rotation for every slot a pass's samples use.
+double chunk_rotation_err(const AngleChunk& ch) {
+    return ch.has_before ? std::max(ch.rotation_err, ch.rotation_err_before) : ch.rotation_err;
 }
 
 // Fills a chunk with the angles to come; returns false when there are none.
@@ -335,27 +408,32 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, 
             int last = ch.count;
             ch.sides[last] = sides;
             ch.exact[last] = true;  // it may start the next chunk's first segment
-            set_trig(ring, ch, last);
+            libm_trig(ch, last);
+            ch.rotation_err = 0;
+            if (ring.shape == Shape::cylinder) extend_trig(ch, last);
             return true;
         }
     }
+    chunk_trig(ch);
+    double err = ch.rotation_err;
     for (int j = 1; j <= ch.count; ++j) {
-        double rad = radians(ch.a[j]);
-        double cos_a = std::cos(rad), sin_a = std::sin(rad);
-        ch.gone[j] = rough_sample(ring, cos_a, sin_a, nearest).gone;
+        double cos_a = ch.cos_d[j], sin_a = ch.sin_d[j];
+        ch.gone[j] = rough_sample(ring, cos_a, sin_a, nearest, err).gone;
         ch.sides[j] = ch.gone[j] ? 0
-                                 : beyond(rough_sample(ring, cos_a, sin_a, ring.radii.front()),
-                                          rough_sample(ring, cos_a, sin_a, ring.radii.back()), area);
+                                 : beyond(rough_sample(ring, cos_a, sin_a, ring.radii.front(), err),
+                                          rough_sample(ring, cos_a, sin_a, ring.radii.back(), err), area);
         ch.off[j] = (ch.sides[j] & ch.sides[j - 1]) != 0;
     }
-    // The exact cosine and sine where a segment into or out of the angle may
-    // be drawn; the chunk's last angle may start the next chunk's first.
+    // Where a segment into or out of the angle may be drawn, its samples
+    // are formed: a cylinder's from the extended trig, always; an
+    // ellipse's from the double trig, and from the extended only near an
+    // integer (chunk_samples). The chunk's last angle may start the next
+    // chunk's first segment.
     for (int j = 1; j <= ch.count; ++j) {
         ch.exact[j] = !ch.gone[j] && (!ch.off[j] || j == ch.count || !ch.off[j + 1]);
-        if (ch.exact[j]) {
-            set_trig(ring, ch, j);
-            if (ring.shape == Shape::cylinder)
-                ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+        if (ch.exact[j] && ring.shape == Shape::cylinder) {
+            extend_trig(ch, j);
+            ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
     }
     return true;
@@ -384,6 +462,7 @@ void carry_over(AngleChunk& ch) {
         ch.sin_a[0] = ch.sin_a[ch.count];
     }
     ch.sides[0] = ch.sides[ch.count];
+    ch.rotation_err_before = ch.rotation_err;
     ch.has_before = true;
 }
 
@@ -415,8 +494,10 @@ void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
             if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
         return;
     }
-    double slack_x = 0x1p-48 * ring.rate * (std::fabs(ring.k * rp) + std::fabs(ring.X) + 1);
-    double slack_y = 0x1p-48 * ring.rate * (std::fabs(rp) + std::fabs(ring.Y) + 1);
+    // A rotated cosine or sine adds its bound's share of the reach.
+    double err = chunk_rotation_err(ch);
+    double slack_x = ring.rate * ((0x1p-48 + err) * std::fabs(ring.k * rp) + 0x1p-48 * (std::fabs(ring.X) + 1));
+    double slack_y = ring.rate * ((0x1p-48 + err) * std::fabs(rp) + 0x1p-48 * (std::fabs(ring.Y) + 1));
     for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
         if (!ch.exact[j]) continue;
         s[j].defined = true;
@@ -664,6 +745,7 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
     std::vector<Trace> traces(ring.radii.size());
     std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
+    ch.step = trig_step(ring);
     walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until, bool jumped) {
         // Where angles were jumped over, every pass's polygon is cut: the
         // angles jumped lie at least a margin inside a run whose samples
@@ -714,7 +796,7 @@ bool ring_complete(const Ring& ring) {
     walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until, bool) {
         for (; complete && !w.done && w.a <= until; next_angle(ring, w)) {
             double rad = radians(w.a);
-            if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
+            if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest, 0).trusted) continue;
             long double cos_a = cosl(rad), sin_a = sinl(rad);
             for (double rp : ring.radii)
                 if (!ring_sample(ring, cos_a, sin_a, rp).defined) complete = false;
