@@ -66,19 +66,24 @@ struct Trace {
     bool started = false;
 };
 
-// Adds a sample to a pass's polygon, drawing the segment to it in `area`,
-// or by the plain loop when `plain`; false when the sample is undefined.
-bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
+// The segment from the trace's last sample to s, in `area`, or by the
+// plain loop when `plain`.
+void draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
+    if (plain)
+        line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+    else if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
+        line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+}
+
+// Adds a sample to a pass's polygon, drawing the segment to it; false when
+// the sample is undefined. Inline: most samples of a ring fall on the
+// pixel of the one before, and draw nothing.
+inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (!s.defined) {
         t.started = false;  // no segment spans the gap
         return false;
     }
-    if (t.started && (s.x != t.xp || s.y != t.yp)) {
-        if (plain)
-            line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
-        else if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
-            line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
-    }
+    if (t.started && (s.x != t.xp || s.y != t.yp)) draw_segment(t, s, c, area, plain);
     t.xp = s.x;
     t.yp = s.y;
     t.started = true;
