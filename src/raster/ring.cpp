@@ -452,6 +452,14 @@ bool nothing_drawn(const AngleChunk& ch) {
     return true;
 }
 
+// Whether every pass draws at every angle of the chunk: none lies off the
+// area or has no sample.
+bool every_angle_drawn(const AngleChunk& ch) {
+    for (int j = 1; j <= ch.count; ++j)
+        if (ch.off[j] || ch.gone[j]) return false;
+    return true;
+}
+
 // The chunk's last angle becomes the next chunk's slot 0. A chunk's end is
 // a seam that cuts nothing: each pass's last sample stays in its trace, and
 // the angle before the next chunk, with its sides and trig, in slot 0, so
@@ -471,23 +479,37 @@ void carry_over(AngleChunk& ch) {
     ch.has_before = true;
 }
 
-// One coordinate of an ellipse's sample, (trig * stretch * rp + centre) *
-// rate, truncated, formed in double from the double trig: the double
-// cosine and sine lie within 2^-52 of the extended ones (both are within an
-// ulp of the true value), and each of the four double roundings adds 2^-53
-// of a value below (|stretch * rp| + |centre|) * rate, so the value lies
-// within `slack`, 2^-48 of that, of the one formed in extended precision.
-// A larger slack is always exact: it only takes the extended precision more
-// often. False where the double value lies that near an integer, or beyond
-// the range the double truncation holds: then it is formed again exactly.
-bool ellipse_pixel(double trig_d, double stretch, double rp, double centre, double rate,
-                   double slack, std::int32_t& pixel) {
-    double v = (trig_d * stretch * rp + centre) * rate;
+// One coordinate of an ellipse's samples on one pass, trig * scale +
+// offset in pixels, where scale is stretch * rp * rate and offset centre *
+// rate, formed in double from the double trig: the libm's cosine and sine
+// lie within 2^-52 of the extended ones (both are within an ulp of the true
+// value), a rotated one within `rotation_err` more; scale rounds twice,
+// offset once, the product and the sum once each, each by 2^-53 of a value
+// below (|stretch * rp| + |centre|) * rate. So the value lies within
+// `slack`, 2^-48 of that plus the rotation's share of the reach, of the
+// one formed in extended precision; 2^-53 more covers the rounding of
+// 1 - slack (v - p itself is exact). A larger slack is always exact: it
+// only takes the extended precision more often.
+struct Axis {
+    double scale, offset, slack, top;  // top: 1 - slack
+};
+
+Axis ellipse_axis(double stretch, double rp, double centre, double rate, double rotation_err) {
+    double reach = std::fabs(stretch * rp);
+    double slack = rate * ((0x1p-48 + rotation_err) * reach + 0x1p-48 * (std::fabs(centre) + 1)) + 0x1p-53;
+    return {stretch * rp * rate, centre * rate, slack, 1 - slack};
+}
+
+// The coordinate's pixel from the double trig; false where the double value
+// lies within the slack of an integer, or beyond the range the double
+// truncation holds: then the sample is formed again exactly.
+inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
+    double v = trig_d * axis.scale + axis.offset;
     if (!(std::fabs(v) < 0x1p30)) return false;
     auto p = static_cast<std::int32_t>(v);
     double a = std::fabs(v - p);
     pixel = p;
-    return a >= slack && a <= 1 - slack;
+    return a >= axis.slack && a <= axis.top;
 }
 
 // The samples of the pass at radius rp at the angles of the chunk whose
@@ -499,16 +521,12 @@ void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
             if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
         return;
     }
-    // A rotated cosine or sine adds its bound's share of the reach.
     double err = chunk_rotation_err(ch);
-    double slack_x = ring.rate * ((0x1p-48 + err) * std::fabs(ring.k * rp) + 0x1p-48 * (std::fabs(ring.X) + 1));
-    double slack_y = ring.rate * ((0x1p-48 + err) * std::fabs(rp) + 0x1p-48 * (std::fabs(ring.Y) + 1));
+    Axis x = ellipse_axis(ring.k, rp, ring.X, ring.rate, err), y = ellipse_axis(1, rp, ring.Y, ring.rate, err);
     for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
         if (!ch.exact[j]) continue;
         s[j].defined = true;
-        if (ellipse_pixel(ch.cos_d[j], ring.k, rp, ring.X, ring.rate, slack_x, s[j].x) &&
-            ellipse_pixel(ch.sin_d[j], 1, rp, ring.Y, ring.rate, slack_y, s[j].y))
-            continue;
+        if (axis_pixel(ch.cos_d[j], x, s[j].x) && axis_pixel(ch.sin_d[j], y, s[j].y)) continue;
         extend_trig(ch, j);
         s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
     }
@@ -708,9 +726,14 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
             carry_over(ch);
             continue;
         }
+        bool every_drawn = every_angle_drawn(ch);
         for (std::size_t p = 0; p < ring.radii.size(); ++p) {
             Sample s[CHUNK + 1];
             chunk_samples(ring, ch, ring.radii[p], s);
+            if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
+                for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
+                continue;
+            }
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
                     traces[p].started = false;  // no segment spans the gap
