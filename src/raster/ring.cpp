@@ -68,40 +68,44 @@ struct Trace {
 };
 
 // Draws the segment from the trace's last sample to s, in `area`, or by the
-// plain loop when `plain`; returns whether s's pixel is black now. A step
-// to a neighbouring pixel of the area from a pixel already black draws
-// just its end: the thin line of one step sets its two ends (positions x
-// + 0.5 truncate to x in the area's quadrant x, y >= 0), and a pixel set
-// twice is set once. A segment in the area, or clipped to it, sets its end
-// wherever the end lies in the area.
+// plain loop when `plain`; returns whether s's pixel is black now: a
+// segment in the area, or clipped to it, sets its end wherever the end
+// lies in the area.
 bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (plain) {
         line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
         return false;  // not asked
     }
-    bool end_in = in_area(area, s.x, s.y);
-    std::int64_t dx = std::int64_t{s.x} - t.xp, dy = std::int64_t{s.y} - t.yp;
-    if (t.end_black && end_in && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
-        pixel_black(c.bytes.data(), c.DX, c.DY, s.x, s.y);
-        return true;
-    }
     if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
         line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
-    return end_in;
+    return in_area(area, s.x, s.y);
+}
+
+// Whether the segment to s is a step to a neighbouring pixel of the area
+// from a pixel already black: it draws just its end. The thin line of one
+// step sets its two ends (positions x + 0.5 truncate to x in the area's
+// quadrant x, y >= 0), and a pixel set twice is set once.
+inline bool step_from_black(const Trace& t, const Sample& s, Area area) {
+    std::int64_t dx = std::int64_t{s.x} - t.xp, dy = std::int64_t{s.y} - t.yp;
+    return t.end_black && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && in_area(area, s.x, s.y);
 }
 
 // Adds a sample to a pass's polygon, drawing the segment to it; false when
 // the sample is undefined. Inline: most samples of a ring fall on the
-// pixel of the one before, and draw nothing.
+// pixel of the one before, and draw nothing, or on its neighbour.
 inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (!s.defined) {
         t.started = false;  // no segment spans the gap
         return false;
     }
-    if (!t.started)
+    if (!t.started) {
         t.end_black = false;  // the first sample of a polygon draws nothing
-    else if (s.x != t.xp || s.y != t.yp)
-        t.end_black = draw_segment(t, s, c, area, plain);
+    } else if (s.x != t.xp || s.y != t.yp) {
+        if (!plain && step_from_black(t, s, area))
+            pixel_black(c.bytes.data(), c.DX, c.DY, s.x, s.y);
+        else
+            t.end_black = draw_segment(t, s, c, area, plain);
+    }
     t.xp = s.x;
     t.yp = s.y;
     t.started = true;
