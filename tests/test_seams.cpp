@@ -208,7 +208,8 @@ TEST(Seams, RandomRingsAtHighRatesEqualThePlainLoop) {
 // so that it reaches an angle of 30 degrees and its multiples to the last
 // bit, 1 to 511 steps after the start (the chunks hold 256), in the first
 // turn and up to a hundred turns on, where the angles' size widens the
-// bound. There a cosine or sine of +-1/2, on a centre and a radius of whole
+// bound, and a thousand turns either way, where the bound is too wide and
+// the libm's trig is taken instead. There a cosine or sine of +-1/2, on a centre and a radius of whole
 // pixels, puts one coordinate on a pixel's edge but for the last bits of
 // the extended trig; the other coordinate, on a centre placed for it,
 // crosses into the next pixel at that very sample, so that the side of the
@@ -218,6 +219,8 @@ TEST(Seams, RotatedTrigOnAPixelEdgeEqualsThePlainLoop) {
     constexpr int DX = 40, DY = 320;
     constexpr double DEG = 3.14159265358979323846 / 180;
     const std::vector<std::vector<Area>> cuts = row_and_column_stripes(DX, DY, 16, 40);
+    std::vector<int> turns = {-1000, 1000};
+    for (int turn = -40; turn <= 100; turn += 4) turns.push_back(turn);
     for (double rate : {10.0, 40.0})
         for (double stretch : {1.0, 0.5, -1.25})
             for (double at = 30; at < 360; at += 30) {
@@ -231,7 +234,7 @@ TEST(Seams, RotatedTrigOnAPixelEdgeEqualsThePlainLoop) {
                 bool grows = x_on_edge ? c > 0 : stretch * s < 0;
                 double past = std::round(160 + other) + (grows ? 0.02 : -0.02) - other;
                 double X = (x_on_edge ? 160 : past) / rate, Y = (x_on_edge ? past : 160) / rate;
-                for (int turn = -40; turn <= 100; turn += 4)
+                for (int turn : turns)
                     for (int before : {1, 100, 255, 256, 511}) {
                         double a0 = 360.0 * turn + at - before / 8.0;
                         Ring ring{Shape::ellipse, X, Y, stretch, a0, a0 + 64 + 2, 1 / 8.0, rate, {120 / rate}};
