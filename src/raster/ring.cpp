@@ -280,53 +280,87 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
     hi = *std::max_element(std::begin(corners), std::end(corners));
 }
 
+// Whether lo - err .. hi + err lies well inside the 32-bit range (false
+// for NaN).
+bool well_in_range(double lo, double hi, double err) {
+    return std::fabs(lo - err) < 0x1p30 && std::fabs(hi + err) < 0x1p30;
+}
+
 // The sides of the area that y from y_lo to y_hi (within err) lies beyond.
 // y holds near a cylinder's edge too, as for one sample (`beyond`).
 unsigned y_sides(double y_lo, double y_hi, double err, Area area) {
-    if (!(std::fabs(y_lo - err) < 0x1p30 && std::fabs(y_hi + err) < 0x1p30)) return 0;  // NaN too
+    if (!well_in_range(y_lo, y_hi, err)) return 0;
     unsigned sides = 0;
     if (edge_of(y_hi, err, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
     if (edge_of(y_lo, err, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
     return sides;
 }
 
-// The sides of the area that every pass's sample at every angle a0 .. a1
-// (less than half a turn) lies beyond, and so every segment between them;
-// 0 when that cannot be told cheaply. The bounds come from double-precision
-// trig, widened by rough_error, and are trusted only well inside the
-// 32-bit range, where truncation is monotonic.
-unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
+// Where every pass's sample at every angle a0 .. a1 (less than half a turn)
+// may lie, in pixels before truncation: x from x_lo to x_hi within err_x,
+// y likewise, unless x is `steep`, near or beyond a cylinder's edge. The
+// bounds come from double-precision trig, widened by rough_error.
+struct ArcBox {
+    double x_lo, x_hi, y_lo, y_hi, err_x, err_y;
+    bool steep;
+};
+
+ArcBox arc_box(const Ring& ring, double a0, double a1) {
     constexpr double WIDER = 1e-9;
     double r0 = ring.radii.front(), r1 = ring.radii.back();
     double reach = std::max(std::fabs(r0), std::fabs(r1)) * ring.rate;
     double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
-    double c_lo, c_hi, s_lo, s_hi, y_lo, y_hi, x_lo, x_hi, err_x;
+    ArcBox box{0, 0, 0, 0, 0, 0, false};
+    double c_lo, c_hi, s_lo, s_hi;
     trig_range<false>(a0, a1, c_lo, c_hi);
     trig_range<true>(a0, a1, s_lo, s_hi);
-    product_range(s_lo, s_hi, r0, r1, y_lo, y_hi);
-    double err_y = rough_error(reach, Y) + WIDER * reach;
-    y_lo = (y_lo + ring.Y) * ring.rate;
-    y_hi = (y_hi + ring.Y) * ring.rate;
+    product_range(s_lo, s_hi, r0, r1, box.y_lo, box.y_hi);
+    box.err_y = rough_error(reach, Y) + WIDER * reach;
+    box.y_lo = (box.y_lo + ring.Y) * ring.rate;
+    box.y_hi = (box.y_hi + ring.Y) * ring.rate;
     if (ring.shape == Shape::ellipse) {
-        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, x_lo, x_hi);
-        x_lo = (x_lo + ring.X) * ring.rate;
-        x_hi = (x_hi + ring.X) * ring.rate;
-        err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
-    } else {
-        double q_lo, q_hi;
-        product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
-        q_lo -= WIDER;
-        q_hi += WIDER;
-        if (!(q_lo >= -0.99 && q_hi <= 0.99)) return y_sides(y_lo, y_hi, err_y, area);  // x is steep, or gone
-        x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
-        x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
-        err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
+        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, box.x_lo, box.x_hi);
+        box.x_lo = (box.x_lo + ring.X) * ring.rate;
+        box.x_hi = (box.x_hi + ring.X) * ring.rate;
+        box.err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
+        return box;
     }
-    if (!(std::fabs(x_lo - err_x) < 0x1p30 && std::fabs(x_hi + err_x) < 0x1p30)) return 0;  // NaN too
-    unsigned sides = y_sides(y_lo, y_hi, err_y, area);
-    if (edge_of(x_hi, err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
-    if (edge_of(x_lo, err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
+    double q_lo, q_hi;
+    product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
+    q_lo -= WIDER;
+    q_hi += WIDER;
+    box.steep = !(q_lo >= -0.99 && q_hi <= 0.99);
+    if (box.steep) return box;
+    box.x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
+    box.x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
+    box.err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
+    return box;
+}
+
+// The sides of the area that every pass's sample at every angle a0 .. a1
+// (less than half a turn) lies beyond, and so every segment between them;
+// 0 when that cannot be told cheaply. The bounds are trusted only well
+// inside the 32-bit range, where truncation is monotonic. Near a
+// cylinder's edge only y is known, as for one sample (`beyond`).
+unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
+    ArcBox box = arc_box(ring, a0, a1);
+    if (box.steep) return y_sides(box.y_lo, box.y_hi, box.err_y, area);
+    if (!well_in_range(box.x_lo, box.x_hi, box.err_x)) return 0;
+    unsigned sides = y_sides(box.y_lo, box.y_hi, box.err_y, area);
+    if (edge_of(box.x_hi, box.err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
+    if (edge_of(box.x_lo, box.err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
     return sides;
+}
+
+// Whether every pass's sample at every angle a0 .. a1 lies in the area, two
+// pixels in, so that no angle's samples lie beyond a side of it.
+bool arc_inside(const Ring& ring, double a0, double a1, Area area) {
+    ArcBox box = arc_box(ring, a0, a1);
+    auto inside = [](double lo, double hi, double err, std::int32_t a_lo, std::int32_t a_hi) {
+        return well_in_range(lo, hi, err) && lo - err - 2 >= a_lo && hi + err + 2 < a_hi;
+    };
+    return !box.steep && inside(box.x_lo, box.x_hi, box.err_x, area.x_lo, area.x_hi) &&
+           inside(box.y_lo, box.y_hi, box.err_y, area.y_lo, area.y_hi);
 }
 
 // The pass nearest the centre: where it has no cylinder sample, no pass
@@ -442,6 +476,17 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, 
         }
     }
     chunk_trig(ch);
+    if (ring.shape == Shape::ellipse && ch.a[ch.count] - from < 180 && arc_inside(ring, from, ch.a[ch.count], area)) {
+        // No angle's samples lie beyond a side: the judgement of each
+        // would find none. Finding none is always exact: it only draws
+        // segments, clipped to the area, that could have been left out.
+        for (int j = 1; j <= ch.count; ++j) {
+            ch.sides[j] = 0;
+            ch.off[j] = ch.gone[j] = false;
+            ch.exact[j] = true;
+        }
+        return true;
+    }
     double err = ch.rotation_err;
     for (int j = 1; j <= ch.count; ++j) {
         double cos_a = ch.cos_d[j], sin_a = ch.sin_d[j];
