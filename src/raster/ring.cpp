@@ -2,7 +2,8 @@
 // each an open polygon of thin lines through samples 0.03 mm of arc apart.
 //
 // Every pass visits the same angles, so the fast loop takes each angle's
-// cosine and sine once for all passes, and judges whole chunks of angles
+// cosine and sine once for all passes (an ellipse's in double, by rotation
+// from each chunk's first angle), and judges whole chunks of angles
 // against the area it draws from cheap double-precision bounds.
 #include "raster/ring.hpp"
 
@@ -381,8 +382,9 @@ void extend_trig(AngleChunk& ch, int j) {
     ch.extended[j] = true;
 }
 
-// Where the rotation's bound is larger, the chunk's trig is the libm's:
-// positions then need the extended trig only as rarely as at 2^-52.
+// Beyond this bound (angles of some 50,000 degrees) a chunk's double trig
+// is the libm's, angle by angle: a wider bound would send too many samples
+// to the extended evaluation.
 constexpr double MOST_ROTATION_ERROR = 0x1p-32;
 
 // How far the double cosine and sine of a chunk's angles, rotated from the
@@ -404,7 +406,9 @@ constexpr double MOST_ROTATION_ERROR = 0x1p-32;
 //   and sine move by no more than their argument.
 // - cosl and sinl lie within 2^-63 of the true values.
 // Summed, with k below count: 2^-50 (count + 1) (1 + R + 2 |step|). Its
-// own roundings are far inside the 4.4 u taken for 2^-50 / 8 u.
+// own roundings are covered many times over: 2^-50 is 8 u, where 4.4 u is
+// needed. A larger bound is always exact: it only takes the extended
+// precision more often.
 double rotation_error(double far, int count, double step_rad) {
     double R = std::fabs(far) * 0.0175;  // 1 / DEG_PER_RAD, rounded up
     return 0x1p-50 * (count + 1) * (1 + R + 2 * std::fabs(step_rad));
