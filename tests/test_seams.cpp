@@ -144,6 +144,35 @@ TEST(Seams, ArcAcrossZeroDrawsTheSegmentAtTheTurn) {
     }
 }
 
+// Whether a ring drawn whole, and stripe by stripe in each set of `cuts`,
+// equals the plain loop on a white canvas of DX bytes by DY rows.
+::testing::AssertionResult ring_equals_plain(const Ring& ring, int DX, int DY,
+                                             const std::vector<std::vector<Area>>& cuts) {
+    Canvas plain;
+    plain.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
+    plain.DX = DX;
+    plain.DY = DY;
+    Canvas whole = plain, striped = plain;
+    draw_ring_plain(ring, plain);
+    draw_ring_in(ring, whole, whole_canvas(DX, DY));
+    if (whole.bytes != plain.bytes) return ::testing::AssertionFailure() << "drawn whole";
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
+        for (const Area& a : cuts[i]) draw_ring_in(ring, striped, a);
+        if (striped.bytes != plain.bytes) return ::testing::AssertionFailure() << "drawn in stripes " << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Row stripes of `rows` and column stripes of `columns` pixels.
+std::vector<std::vector<Area>> row_and_column_stripes(int DX, int DY, int rows, int columns) {
+    const int W = 8 * DX;
+    std::vector<std::vector<Area>> cuts(2);
+    for (int y = 0; y < DY; y += rows) cuts[0].push_back({0, W, y, std::min(y + rows, DY)});
+    for (int x = 0; x < W; x += columns) cuts[1].push_back({x, x + columns, 0, DY});
+    return cuts;
+}
+
 // Rings at rates from 10 to 390 pixels a millimetre, where one step of
 // 0.03 mm covers up to a dozen pixels (an ellipse's or a steep cylinder's
 // many more): arcs across 0, 360 and later turns, drawn whole, in row
@@ -156,9 +185,7 @@ TEST(Seams, RandomRingsAtHighRatesEqualThePlainLoop) {
     const double stretches[] = {1, 0.4, 3, -1, 50};
     for (double rate : rates) {
         constexpr int DX = 40, DY = 300, W = 8 * DX;  // 320 x 300 pixels
-        std::vector<std::vector<Area>> cuts(2);
-        for (int y = 0; y < DY; y += 37) cuts[0].push_back({0, W, y, std::min(y + 37, DY)});
-        for (int x = 0; x < W; x += 64) cuts[1].push_back({x, x + 64, 0, DY});
+        const std::vector<std::vector<Area>> cuts = row_and_column_stripes(DX, DY, 37, 64);
         double side = W / rate;  // the canvas in millimetres
         for (int i = 0; i < 30; ++i) {
             bool cz = pick(rng) < 3;
@@ -169,24 +196,53 @@ TEST(Seams, RandomRingsAtHighRatesEqualThePlainLoop) {
                       side * (unit(rng) * 1.4 - 0.2), k, a0, a1, ring_step(r1, rate), rate, {}};
             double p = 1.0L / rate;
             ring.radii = pass_radii(r1, static_cast<long double>(half(rng)) / rate, p);
-            Canvas plain;
-            plain.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
-            plain.DX = DX;
-            plain.DY = DY;
-            Canvas whole = plain, striped = plain;
-            draw_ring_plain(ring, plain);
-            draw_ring_in(ring, whole, whole_canvas(DX, DY));
-            std::string what = (cz ? "CZ r1 " : "CL r1 ") + std::to_string(r1) + " k " + std::to_string(k) +
-                               " from " + std::to_string(a0) + " to " + std::to_string(a1) + " at rate " +
-                               std::to_string(rate);
-            ASSERT_EQ(whole.bytes, plain.bytes) << what;
-            for (const std::vector<Area>& stripes : cuts) {
-                std::fill(striped.bytes.begin(), striped.bytes.end(), 0xFF);
-                for (const Area& a : stripes) draw_ring_in(ring, striped, a);
-                ASSERT_EQ(striped.bytes, plain.bytes) << what << (&stripes == &cuts[0] ? ", rows" : ", columns");
-            }
+            EXPECT_TRUE(ring_equals_plain(ring, DX, DY, cuts))
+                << (cz ? "CZ r1 " : "CL r1 ") << r1 << " k " << k << " from " << a0 << " to " << a1 << " at rate "
+                << rate;
         }
     }
+}
+
+// An ellipse's double cosine and sine come by rotation from the first angle
+// of each chunk of angles. Steps of 1/8 degree keep the walk's sums exact,
+// so that it reaches an angle of 30 degrees and its multiples to the last
+// bit, 1 to 511 steps after the start (the chunks hold 256), in the first
+// turn and up to a hundred turns on, where the angles' size widens the
+// bound, and a thousand turns either way, where the bound is too wide and
+// the libm's trig is taken instead. There a cosine or sine of +-1/2, on a centre and a radius of whole
+// pixels, puts one coordinate on a pixel's edge but for the last bits of
+// the extended trig; the other coordinate, on a centre placed for it,
+// crosses into the next pixel at that very sample, so that the side of the
+// edge the sample falls on shows. Only the extended evaluation puts it on
+// the plain loop's side.
+TEST(Seams, RotatedTrigOnAPixelEdgeEqualsThePlainLoop) {
+    constexpr int DX = 40, DY = 320;
+    constexpr double DEG = 3.14159265358979323846 / 180;
+    const std::vector<std::vector<Area>> cuts = row_and_column_stripes(DX, DY, 16, 40);
+    std::vector<int> turns = {-1000, 1000};
+    for (int turn = -40; turn <= 100; turn += 4) turns.push_back(turn);
+    for (double rate : {10.0, 40.0})
+        for (double stretch : {1.0, 0.5, -1.25})
+            for (double at = 30; at < 360; at += 30) {
+                double c = std::cos(at * DEG), s = std::sin(at * DEG);
+                bool x_on_edge = std::fabs(std::fabs(c) - 0.5) < 1e-9;
+                if (!x_on_edge && std::fabs(std::fabs(s) - 0.5) > 1e-9) continue;  // 90 and its multiples
+                // The other coordinate, 120 pixels from the centre at 160, and
+                // whether it grows along the walk; placed 0.02 pixels past an
+                // edge, less than one step's move.
+                double other = x_on_edge ? 120 * s : 120 * stretch * c;
+                bool grows = x_on_edge ? c > 0 : stretch * s < 0;
+                double past = std::round(160 + other) + (grows ? 0.02 : -0.02) - other;
+                double X = (x_on_edge ? 160 : past) / rate, Y = (x_on_edge ? past : 160) / rate;
+                for (int turn : turns)
+                    for (int before : {1, 100, 255, 256, 511}) {
+                        double a0 = 360.0 * turn + at - before / 8.0;
+                        Ring ring{Shape::ellipse, X, Y, stretch, a0, a0 + 64 + 2, 1 / 8.0, rate, {120 / rate}};
+                        EXPECT_TRUE(ring_equals_plain(ring, DX, DY, cuts))
+                            << "rate " << rate << " stretch " << stretch << ", " << before << " steps before "
+                            << 360.0 * turn + at;
+                    }
+            }
 }
 
 // Numbers that depend on the width each quantity is held at, and on the

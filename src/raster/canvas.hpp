@@ -51,6 +51,10 @@ struct Area {
     std::int32_t x_lo, x_hi, y_lo, y_hi;
 };
 
+inline bool in_area(Area a, std::int32_t x, std::int32_t y) {
+    return x >= a.x_lo && x < a.x_hi && y >= a.y_lo && y < a.y_hi;
+}
+
 constexpr Area NO_AREA = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
 
 inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {

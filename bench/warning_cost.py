@@ -4,7 +4,7 @@ many records that do not, with standard output and standard error to two
 files and to one (2>&1). The target: at most 3 times the clean drawing's
 time. Prints a Markdown table; exits 1 when a ratio misses the target.
 
-    bench/warnings.py [--plix build/plix] [--records 5000000] [--reps 3]
+    bench/warning_cost.py [--plix build/plix] [--records 5000000] [--reps 3]
 """
 import argparse
 import os
