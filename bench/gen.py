@@ -15,14 +15,19 @@ The geometry file, for a canvas of `width` x `height` pixels:
     {"workload": ..., "dpi": ..., "width": XPIX, "height": YPIX,
      "ops": [{"kind": "line", "points": [[x, y], ...], "width": w, "ink": "black"},
              {"kind": "arc", "centre": [x, y], "radii": [rx, ry],
-              "angles": [a0, a1], "width": w, "ink": "black"}, ...]}
+              "angles": [a0, a1], "width": w, "ink": "black"},
+             {"kind": "disc", "centre": [x, y], "radii": [outer, inner],
+              "angles": [a0, a1], "ink": "black"},
+             {"kind": "polygon", "points": [[x, y], ...], "rule": "nonzero", "ink": "black"}, ...]}
 
 Coordinates are continuous image coordinates: x to the right, y downward,
 (0, 0) the top-left corner of the top-left pixel. A line is a polyline
 stroked with square ends at the width given; an arc runs counter-clockwise
 on the picture from a0 to a1 degrees (0 = +x), 0 to 360 being the full
-ellipse, and its ring is `width` pixels thick. "white" ink erases. The
-operations are drawn in order.
+ellipse, and its ring is `width` pixels thick. A disc is filled from its
+inner radius (0: none) to its outer one, between its angles as an arc's; a
+polygon is filled by its rule, "nonzero" or "evenodd". "white" ink erases.
+The operations are drawn in order.
 """
 import argparse
 import json
@@ -203,6 +208,22 @@ class Sheet:
         frm, to = (0.0, 1.0) if code == 0 else (whole * 0.01, code - whole)
         self.spokes(n, i4, length, first, step, (count - 1) * step + first, frm, to)
 
+    def ds(self, n, radius, inner=0.0, a0=0.0, a1=0.0):
+        radius, inner, a0, a1 = mm3(radius), mm3(inner), mm3(a0), mm3(a1)
+        self.record("DS", 0, n, r1=radius, r2=a0, r3=a1, r4=inner)
+        if a0 == 0 and a1 == 0:
+            a1 = 360.0
+        self.ops.append({"kind": "disc", "centre": [round(v, 3) for v in self.mm_point(*self.points[n])],
+                         "radii": [round(radius * self.rate, 3), round(inner * self.rate, 3)],
+                         "angles": [a0, a1], "ink": "black"})
+
+    def pg(self, first, last, even_odd=False):
+        """The corners are the pixels an LI takes, each tested at its centre."""
+        self.record("PG", first, last, 1 if even_odd else 0)
+        pts = [self.stroke_point(*self.pixel(*self.points[k])) for k in range(first, last + 1)]
+        self.ops.append({"kind": "polygon", "points": [[round(x, 3), round(y, 3)] for x, y in pts],
+                         "rule": "evenodd" if even_odd else "nonzero", "ink": "black"})
+
     def geometry(self):
         return {"workload": self.workload, "dpi": self.dpi, "width": self.XPIX,
                 "height": self.YPIX, "ops": self.ops}
@@ -334,8 +355,32 @@ def many(dpi, records):
     return s
 
 
+def fill(dpi, records):
+    """The big sheet under one disc that covers it: filling, against the
+    floor's clearing."""
+    s = Sheet("fill", dpi, 400, 400)
+    s.px(1, 202, 202)
+    s.ds(1, 300)
+    return s
+
+
+def polygons(dpi, records):
+    """Small filled polygons, 3 to 6 corners 0.5 to 3 mm round a centre in
+    order of angle (hands, blocks, arrows), some of them even-odd."""
+    rng = random.Random(SEED)
+    s = Sheet("polygons", dpi, 250, 250)
+    for i in range(10000 if records is None else records):
+        s.px(10, rng.uniform(4, 250), rng.uniform(4, 250))
+        corners = rng.randint(3, 6)
+        for k, angle in enumerate(sorted(rng.uniform(0, 360) for _ in range(corners))):
+            s.pr(11 + k, rng.uniform(0.5, 3), angle, 10)
+        s.pg(11, 10 + corners, even_odd=i % 4 == 0)
+    return s
+
+
 WORKLOADS = {"dial": (dial, 1200), "big": (big, 2400), "many": (many, 300),
-             "proof": (proof, 300), "overdraw": (overdraw, 300)}
+             "proof": (proof, 300), "overdraw": (overdraw, 300), "fill": (fill, 2400),
+             "polygons": (polygons, 1200)}
 # Sheets larger than memory, generated on demand only (--workload a0).
 LARGE = {"a0": (a0, 4800), "plate": (plate, 8000)}
 
@@ -359,7 +404,8 @@ def main():
     ap.add_argument("--records", type=int,
                     help="many: the number of records after B and F (default 100000); "
                          "dial, proof: the number of LI lines of each dial (default 200); "
-                         "overdraw: the number of LI records (default 20000)")
+                         "overdraw: the number of LI records (default 20000); "
+                         "polygons: the number of PG records (default 10000)")
     ap.add_argument("--name", help="file name stem, without a full stop (default: the workload)")
     args = ap.parse_args()
     names = sorted(WORKLOADS) if args.workload == "all" else [args.workload]

@@ -25,18 +25,53 @@ TILE_WIDTH = 32736   # the widest multiple of 32 a surface can have
 TILE_HEIGHT = 32767
 
 
+def trace(ctx, points):
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+
+
+def fill_disc(ctx, op):
+    (cx, cy), (outer, inner), (a0, a1) = op["centre"], op["radii"], op["angles"]
+    # y grows downward here: counter-clockwise on the picture is negative.
+    start, end = -math.radians(a0), -math.radians(a1)
+    whole = a1 - a0 >= 360
+    if whole:
+        ctx.arc(cx, cy, outer, 0, 2 * math.pi)
+        ctx.close_path()
+        if inner > 0:
+            ctx.new_sub_path()
+            ctx.arc_negative(cx, cy, inner, 0, -2 * math.pi)
+            ctx.close_path()
+    else:
+        ctx.arc_negative(cx, cy, outer, start, end)
+        if inner > 0:
+            ctx.arc(cx, cy, inner, end, start)
+        else:
+            ctx.line_to(cx, cy)
+        ctx.close_path()
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+    ctx.fill()
+
+
 def draw(ctx, ops):
     white = None
     for op in ops:
         if (op["ink"] == "white") != white:
             white = op["ink"] == "white"
             ctx.set_operator(cairo.OPERATOR_CLEAR if white else cairo.OPERATOR_OVER)
+        if op["kind"] == "disc":
+            fill_disc(ctx, op)
+            continue
+        if op["kind"] == "polygon":
+            trace(ctx, op["points"])
+            ctx.close_path()
+            ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD if op["rule"] == "evenodd" else cairo.FILL_RULE_WINDING)
+            ctx.fill()
+            continue
         ctx.set_line_width(op["width"])
         if op["kind"] == "line":
-            pts = op["points"]
-            ctx.move_to(*pts[0])
-            for p in pts[1:]:
-                ctx.line_to(*p)
+            trace(ctx, op["points"])
             ctx.stroke()
         else:
             (cx, cy), (rx, ry), (a0, a1) = op["centre"], op["radii"], op["angles"]

@@ -19,7 +19,19 @@ def draw(d, ops):
     # Pillow puts integer coordinates on pixel centres; the geometry puts
     # them on pixel corners.
     for op in ops:
-        fill, w = INK[op["ink"]], op["width"]
+        fill, w = INK[op["ink"]], op.get("width", 0)
+        if op["kind"] == "polygon":
+            d.polygon([(x - 0.5, y - 0.5) for x, y in op["points"]], fill=fill)
+            continue
+        if op["kind"] == "disc":
+            (cx, cy), (outer, inner), (a0, a1) = op["centre"], op["radii"], op["angles"]
+            box = [cx - 0.5 - outer, cy - 0.5 - outer, cx - 0.5 + outer, cy - 0.5 + outer]
+            if a1 - a0 >= 360:
+                d.ellipse(box, fill=fill if inner == 0 else None, outline=fill,
+                          width=max(1, round(outer - inner)) if inner > 0 else 1)
+            else:
+                d.pieslice(box, -a1, -a0, fill=fill)
+            continue
         if op["kind"] == "line":
             d.line([(x - 0.5, y - 0.5) for x, y in op["points"]], fill=fill, width=w)
         else:

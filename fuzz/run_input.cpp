@@ -6,9 +6,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/reader.hpp"
 #include "driver/run.hpp"
+#include "driver/tidy.hpp"
 #include "writers/bmp.hpp"
 #include "writers/image.hpp"
 
@@ -21,16 +23,21 @@ struct Run {
     std::string out, err;
 };
 
-// One run of the drawing, drawn on `threads` threads, a canvas of more than
+enum class Way { one_thread, three_threads, plain_loops };
+
+// One run of the drawing, drawn one of the ways, a canvas of more than
 // `memory` bytes in bands.
-Run run_once(std::string_view text, int threads, std::int64_t memory = EngineOptions{}.memory) {
+Run run_once(std::string_view text, Way way, std::int64_t memory = EngineOptions{}.memory) {
     std::ostringstream out, err;
     Console con{out, err, "fuzz.txt", 0, {}};
     Run r{new_draw_state(), {}, {}};
-    r.st.engine.options.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
-    r.st.engine.options.max_figure_work = FUZZ_MAX_FIGURE_WORK;
-    r.st.engine.options.threads = threads;
-    r.st.engine.options.memory = memory;
+    EngineOptions& o = r.st.engine.options;
+    o.max_canvas_bytes = FUZZ_MAX_CANVAS_BYTES;
+    o.max_figure_work = FUZZ_MAX_FIGURE_WORK;
+    o.threads = way == Way::three_threads ? 3 : 1;
+    o.plain_loops = way == Way::plain_loops;
+    o.max_plain_work = FUZZ_MAX_PLAIN_WORK;
+    o.memory = memory;
     TextInput in;
     in.text = text;
     read_drawing(in, r.st, con);
@@ -40,37 +47,80 @@ Run run_once(std::string_view text, int threads, std::int64_t memory = EngineOpt
     return r;
 }
 
-[[noreturn]] void differs(const char* what) {
-    std::fprintf(stderr, "the %s of a run on 3 threads differs from that on 1\n", what);
+// Every way must give the same canvas, and the console the same lines and
+// warnings in the same order.
+void expect_same(const Run& alone, const Run& other, const char* way) {
+    const char* what = nullptr;
+    if (alone.st.engine.canvas.bytes != other.st.engine.canvas.bytes) what = "canvas";
+    else if (alone.out != other.out) what = "standard output";
+    else if (alone.err != other.err) what = "standard error";
+    if (!what) return;
+    std::fprintf(stderr, "the %s of a run %s differs from that on 1 thread\n", what, way);
     std::abort();
 }
 
+// The image of a run's canvas in a format, shown as asked.
+std::vector<std::uint8_t> shown_image(Run& r, Format f, Mirror mirror, bool invert) {
+    Bitmap b = canvas_bitmap(r.st.engine, r.st.dpi);
+    b.mirror = mirror;
+    b.invert = invert;
+    b.XFRAME = r.st.engine.canvas.XFRAME;
+    return image_bytes(f, b);
+}
+
 // Now and then, by the input, the drawing again with its canvas in about
-// three bands: every format's image must be the whole canvas's.
+// three bands: every format's image must be the whole canvas's, as it is,
+// turned top to bottom (the bands then come from the canvas's bottom) and
+// mirrored both ways as a negative.
 void compare_in_bands(std::string_view text, Run& whole) {
     const Canvas& c = whole.st.engine.canvas;
     if (whole.st.stage != 2 || std::hash<std::string_view>{}(text) % 4 != 0) return;
-    Run banded = run_once(text, 2, std::int64_t{c.DX} * c.DY * 2 / 3 + 1);  // a band takes half of it
-    for (Format f : {Format::bmp, Format::png, Format::tiff, Format::pbm})
-        if (image_bytes(f, canvas_bitmap(banded.st.engine, banded.st.dpi)) !=
-            image_bytes(f, canvas_bitmap(whole.st.engine, whole.st.dpi))) {
-            std::fprintf(stderr, "the image in format %d drawn in bands differs from the whole canvas's\n",
-                         static_cast<int>(f));
+    Run banded = run_once(text, Way::three_threads, std::int64_t{c.DX} * c.DY * 2 / 3 + 1);  // a band takes half of it
+    for (Mirror mirror : {Mirror::none, Mirror::y, Mirror::xy})
+        for (Format f : {Format::bmp, Format::png, Format::tiff, Format::pbm}) {
+            bool invert = mirror == Mirror::xy;
+            if (shown_image(banded, f, mirror, invert) == shown_image(whole, f, mirror, invert)) continue;
+            std::fprintf(stderr, "the image in format %d, mirror %d, drawn in bands differs from the whole canvas's\n",
+                         static_cast<int>(f), static_cast<int>(mirror));
             std::abort();
         }
+}
+
+[[noreturn]] void tidied_differs(const char* what) {
+    std::fprintf(stderr, "the %s of the tidied drawing differs\n", what);
+    std::abort();
+}
+
+// A run that tells of no line left unread for want of blanks or of its
+// fields' columns has every record in its columns.
+bool records_in_columns(const std::string& err) {
+    return err.find("not read: a record needs") == std::string::npos &&
+           err.find("not in their columns") == std::string::npos;
+}
+
+// Tidied, the drawing draws the same canvas with the same console lines
+// when its records were in their columns, and tidied again it stays as it
+// is.
+void check_tidy(std::string_view text, const Run& alone) {
+    std::ostringstream warnings;
+    std::string tidied, again;
+    tidy_text(text, "fuzz.txt", tidied, warnings);
+    tidy_text(tidied, "fuzz.txt", again, warnings);
+    if (again != tidied) tidied_differs("text, tidied again,");
+    if (!records_in_columns(alone.err)) return;
+    Run after = run_once(tidied, Way::one_thread);
+    if (after.st.engine.canvas.bytes != alone.st.engine.canvas.bytes) tidied_differs("canvas");
+    if (after.out != alone.out) tidied_differs("standard output");
 }
 
 }  // namespace
 
 void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    Run alone = run_once(text, 1);
-    // Spread over threads, every figure must give the same canvas, and the
-    // console the same lines and warnings in the same order.
-    Run spread = run_once(text, 3);
-    if (alone.st.engine.canvas.bytes != spread.st.engine.canvas.bytes) differs("canvas");
-    if (alone.out != spread.out) differs("standard output");
-    if (alone.err != spread.err) differs("standard error");
+    Run alone = run_once(text, Way::one_thread);
+    expect_same(alone, run_once(text, Way::three_threads), "on 3 threads");
+    expect_same(alone, run_once(text, Way::plain_loops), "by the plain loops");
+    check_tidy(text, alone);
     compare_in_bands(text, alone);
     if (alone.st.stage == 2) {
         // Every format, as the run would write it: the BMP is the header and

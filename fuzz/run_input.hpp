@@ -36,13 +36,28 @@ constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 // clipping path is still reached by the many figures below the cap.
 constexpr long double FUZZ_MAX_FIGURE_WORK = 1e7;
 
-// Reads `data` as a drawing file's text twice, on one thread and on three,
-// and, when the run ends with a canvas, builds the image's bytes in memory
-// in every format. Aborts if the two runs' canvases, console lines or
-// diagnostics differ, if the BMP is not the 62-byte header and the canvas,
-// the PBM not its header and the canvas, or a PNG or TIFF is missing; and,
-// for one input in four, if the images of its canvas drawn in bands differ
-// from the whole canvas's. `data` may be null when `size` is 0.
+// The most work the plain loops may take for one figure of a fuzz run
+// (plain_loop_work); a figure that would take more is drawn by the
+// shortcuts in that run too, and so escapes the comparison.
+//
+// Why: the plain loops walk every angle and every sample, on the canvas or
+// off it, so a far-off or many-turned figure that the shortcuts skip in
+// microseconds would take them minutes. Five million keep each input within
+// a second or two under the sanitizers, and cover every figure the seeds
+// and the mutations of small drawings make on and near the canvas, at
+// rates up to tens of thousands of dpi.
+constexpr long double FUZZ_MAX_PLAIN_WORK = 5e6;
+
+// Reads `data` as a drawing file's text three times: on one thread, on
+// three, and by the plain loops, sample after sample (the oracle every
+// shortcut is held to); when the run ends with a canvas, builds the image's
+// bytes in memory in every format. Aborts if the runs' canvases, console
+// lines or diagnostics differ, if the BMP is not the 62-byte header and the canvas,
+// the PBM not its header and the canvas, or a PNG or TIFF is missing; and
+// if the drawing, tidied, draws another canvas or prints other console lines
+// though its records were in their columns, or changes when tidied again;
+// and, for one input in four, if the images of its canvas drawn in bands
+// differ from the whole canvas's. `data` may be null when `size` is 0.
 void run_fuzz_input(const std::uint8_t* data, std::size_t size);
 
 }  // namespace plix

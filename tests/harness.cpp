@@ -45,11 +45,41 @@ std::string printed(const std::string& out) {
     return kept;
 }
 
+namespace {
+
+// A real in its nine columns: three decimals, or as many as still fit, so
+// that a large value does not spill into the next field.
+std::string real_field(double v) {
+    char text[64];
+    for (int decimals = 3;; --decimals) {
+        int n = std::snprintf(text, sizeof text, "%9.*f", decimals, v);
+        if (n <= 9 || decimals == 0) return text;
+    }
+}
+
+}  // namespace
+
+std::string misread_warnings(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(at, end - at);
+        std::size_t colon = line.find(": warning:");
+        std::string where = line.substr(0, colon);
+        bool has_column = colon != std::string::npos && std::count(where.begin(), where.end(), ':') >= 2;
+        if (has_column || line.find("not in their columns") != std::string::npos) kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1, double r2,
                 double r3, char col, double r4) {
     char line[256];
-    std::snprintf(line, sizeof line, "%-4.4s%4d %3d %3d %2d %9.3f %9.3f %9.3f%c%9.3f  \n", code,
-                  i1, i2, i3, i4, r1, r2, r3, col, r4);
+    std::snprintf(line, sizeof line, "%-4.4s%4d %3d %3d %2d %s %s %s%c%s  \n", code, i1, i2, i3, i4,
+                  real_field(r1).c_str(), real_field(r2).c_str(), real_field(r3).c_str(), col,
+                  real_field(r4).c_str());
     return line;
 }
 
@@ -102,6 +132,13 @@ std::string temp_dir() {
         return true;
     }();
     return made ? dir : "";
+}
+
+std::string fresh_dir(const std::string& name) {
+    std::string dir = temp_dir() + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
 }
 
 void write_file(const std::string& path, std::string_view content) {

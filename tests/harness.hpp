@@ -32,7 +32,12 @@ void run_more(RunOutput& r, std::string_view text);
 // Standard output without the echo lines: what the commands printed.
 std::string printed(const std::string& out);
 
-// One record line of exactly 61 characters, every field in its columns.
+// The warnings of a run that tell what was misread: those with a column,
+// and those about a line whose fields are not in their columns.
+std::string misread_warnings(const std::string& err);
+
+// One record line of exactly 61 characters, every field in its columns; a
+// real too large for three decimals in nine columns gets fewer.
 std::string rec(const char* code, int i1, int i2, int i3, int i4, double r1 = 0, double r2 = 0,
                 double r3 = 0, char col = ' ', double r4 = 0);
 
@@ -63,6 +68,8 @@ Pixels united(Pixels a, const Pixels& b);
 
 // Files for tests that need them, removed with their directory at exit.
 std::string temp_dir();
+// An empty directory of that name in temp_dir(), made afresh.
+std::string fresh_dir(const std::string& name);
 void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 extern char** environ;
 
@@ -29,11 +30,13 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 // Between fork and exec only async-signal-safe calls: everything is
 // prepared before.
 [[noreturn]] void become_plix(const Spawn& s, int in, int out, int err, char** argv, char** envp) {
-    if (s.file_size_limit >= 0) {
-        struct rlimit limit {static_cast<rlim_t>(s.file_size_limit), static_cast<rlim_t>(s.file_size_limit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::pair<int, long> limits[] = {{RLIMIT_FSIZE, s.file_size_limit}, {RLIMIT_AS, s.address_space_limit}};
+    for (auto [resource, bytes] : limits) {
+        if (bytes < 0) continue;
+        struct rlimit limit {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        ::setrlimit(resource, &limit);
     }
-    if (s.out == Stdout::broken_pipe) ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGPIPE, SIG_DFL);  // as a shell starts it: a pipe whose reader is gone is plix's to handle
     ::dup2(in, 0);
     ::dup2(err, 2);
     if (s.out == Stdout::closed)
@@ -143,6 +146,14 @@ std::vector<std::string> entries(const std::string& dir) {
     for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+    Spawn s;
+    s.dir = dir;
+    s.args = std::move(args);
+    s.input = input;
+    return spawn_plix(s);
 }
 
 }  // namespace plix::test

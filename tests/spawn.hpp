@@ -11,7 +11,7 @@ enum class Stdout {
     captured,
     dev_full,     // every write fails with ENOSPC
     closed,       // no descriptor 1 at all
-    broken_pipe,  // a pipe whose reader is gone, with SIGPIPE ignored
+    broken_pipe,  // a pipe whose reader is gone, SIGPIPE left to its default
 };
 
 struct Spawn {
@@ -23,6 +23,7 @@ struct Spawn {
     bool shim = false;              // preload tests/faults/shim.cpp
     Stdout out = Stdout::captured;
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, -1 for none
+    long address_space_limit = -1;  // RLIMIT_AS in bytes (ulimit -v), -1 for none
 };
 
 struct Ended {
@@ -33,6 +34,10 @@ struct Ended {
 
 // Runs the plix under test (or s.program) and waits for it.
 Ended spawn_plix(const Spawn& s);
+
+// The plix under test run in `dir` with `args`, `input` on its standard
+// input.
+Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "");
 
 // The path of a program on PATH, or empty.
 std::string find_program(const std::string& name);

@@ -201,7 +201,7 @@ TEST(Bands, ABandThatCannotBeMadeLeavesNothingAndTheOlderFileUntouched) {
         Bitmap b{rows.data(), 4, 40, 32, 40, 300, 2, &bands};
         std::string path = dir + "/image." + FORMAT_NAMES[i], why;
         test::write_file(path, "older");
-        EXPECT_FALSE(image_write_file(ALL[i], b, path, why)) << FORMAT_NAMES[i];
+        EXPECT_EQ(image_write_file(ALL[i], b, path, why), Commit::failed) << FORMAT_NAMES[i];
         EXPECT_EQ(why, std::strerror(ENOMEM)) << FORMAT_NAMES[i];
         EXPECT_EQ(failing.made, 3) << FORMAT_NAMES[i] << ": the writer stops at the band that failed";
         EXPECT_EQ(test::read_file(path), "older") << FORMAT_NAMES[i];

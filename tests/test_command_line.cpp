@@ -14,13 +14,14 @@ namespace plix {
 namespace {
 
 using test::Ended;
+using test::fresh_dir;
+using test::plix_in;
 using test::entries;
 using test::rate10;
 using test::read_file;
 using test::rec;
 using test::Spawn;
 using test::spawn_plix;
-using test::temp_dir;
 using test::write_file;
 
 using Names = std::vector<std::string>;
@@ -44,21 +45,6 @@ std::string console_of(const std::string& name1) {
            "  name1=" + name1 + " \n" + SIZES + END;
 }
 
-std::string fresh_dir(const std::string& name) {
-    std::string dir = temp_dir() + "/" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-Ended plix_in(const std::string& dir, std::vector<std::string> args, const std::string& input = "") {
-    Spawn s;
-    s.dir = dir;
-    s.args = std::move(args);
-    s.input = input;
-    return spawn_plix(s);
-}
-
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
@@ -75,7 +61,6 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"d.txt", "--output"}, "option '--output' needs an argument"},
         {{"d.txt", "-qf"}, "option '-f' needs an argument"},
         {{"-f", "gif", "d.txt"}, "unknown format 'gif': bmp, png, tiff or pbm"},
-        {{"--format=PNG", "d.txt"}, "unknown format 'PNG': bmp, png, tiff or pbm"},
         {{"-o", "d.gif", "d.txt"},
          "the format of 'd.gif' is not known from its extension: give -f, or end it in .bmp, .png, .tif, .tiff "
          "or .pbm"},
@@ -86,6 +71,17 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsage) {
         {{"-o", "x.png", "d.txt", "e.txt"}, "-o names one image, but 2 drawings are given"},
         {{"-"}, "a drawing read from standard input (-) needs -o"},
         {{"d.txt", "-"}, "a drawing read from standard input (-) needs -o"},
+        {{"-n", "-o", "x.png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--check", "-f", "png", "d.txt"}, "--check writes no image: -o and -f have no place with it"},
+        {{"--tidy", "-o", "x.txt", "d.txt"}, "--tidy writes no image: -o and -f have no place with it"},
+        {{"--tidy", "d.txt", "d.txt"}, "--tidy prints one drawing, but 2 are given"},
+        {{"--tidy", "-n", "d.txt"}, "--check and --tidy exclude each other"},
+        {{"--check=yes", "d.txt"}, "option '--check' takes no argument"},
+        {{"--tidy=yes", "d.txt"}, "option '--tidy' takes no argument"},
+        {{"--invert=yes", "d.txt"}, "option '--invert' takes no argument"},
+        {{"d.txt", "--mirror"}, "option '--mirror' needs an argument"},
+        {{"--mirror=z", "d.txt"}, "unknown mirror 'z': x, y or xy"},
+        {{"--mirror=", "d.txt"}, "unknown mirror '': x, y or xy"},
         {{"d.txt", "--memory"}, "option '--memory' needs an argument"},
         {{"--memory=", "d.txt"}, "invalid size '' for --memory: bytes, or a number with K, M or G"},
         {{"--memory=0", "d.txt"}, "invalid size '0' for --memory: bytes, or a number with K, M or G"},
@@ -118,7 +114,8 @@ TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
         EXPECT_EQ(e.err, "");
         EXPECT_EQ(e.out.rfind("usage: plix [OPTION]... FILE...\n", 0), 0u) << e.out;
         for (const char* option : {"-o, --output=PATH", "-f, --format=FMT", "-q, --quiet", "--memory=SIZE",
-                                   "-h, --help", "-V, --version", "--  ", "plix -o dial.tif dial.txt",
+                                   "-h, --help", "-V, --version", "-n, --check", "--tidy", "--  ",
+                                   "plix -o dial.tif dial.txt",
                                    "python3 gen.py | plix -q -f png -o - - > dial.png"})
             EXPECT_NE(e.out.find(option), std::string::npos) << option;
     }
@@ -151,6 +148,8 @@ TEST(CommandLine, TheFormatComesFromTheOptionOrTheOutputsExtension) {
         {{"--format=tiff", "d.txt"}, "d.tif", "tiff"},
         {{"-f", "pbm", "d.txt"}, "d.pbm", "pbm"},
         {{"-f", "bmp", "d.txt"}, "d.bmp", "bmp"},
+        {{"--format=PNG", "d.txt"}, "d.png", "png"},  // as .PNG is: in either case
+        {{"-f", "Tiff", "d.txt"}, "d.tif", "tiff"},
         {{"-o", "out.png", "d.txt"}, "out.png", "png"},
         {{"-o", "out.tif", "d.txt"}, "out.tif", "tiff"},
         {{"-o", "out.TIFF", "d.txt"}, "out.TIFF", "tiff"},
@@ -173,6 +172,45 @@ TEST(CommandLine, TheFormatComesFromTheOptionOrTheOutputsExtension) {
                         : f == "pbm" ? test::decode_pbm(file) : test::decode_bmp(file);
         EXPECT_TRUE(d.ok) << c.name << " as " << f << ": " << d.problem;
         EXPECT_EQ(d.width, 1056u);
+    }
+}
+
+TEST(CommandLine, InvertAndMirrorTurnTheImageAndNothingElse) {
+    // The cross of drawing() is symmetric about its centre, pixel (200, 100)
+    // from the bottom-left; the frame is 1040 pixels across (100 + 4 mm at
+    // 10 a mm), rounded up to 1056. Mirrored in x the centre lies at
+    // 1039 - 200, in y at 539 - 100 from the bottom; the 16 columns of the
+    // rounding stay at the right, white, or black in a negative.
+    std::string dir = fresh_dir("mirror");
+    write_file(dir + "/d.txt", drawing());
+    ASSERT_EQ(plix_in(dir, {"-o", "plain.pbm", "d.txt"}).status, 0);
+    test::Decoded plain = test::decode_pbm(bytes_of(read_file(dir + "/plain.pbm")));
+    auto black = [](const test::Decoded& d, int x, int y_from_bottom) {
+        const auto& row = d.rows[d.height - 1 - static_cast<std::uint32_t>(y_from_bottom)];
+        return (row[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) == 0;
+    };
+    ASSERT_TRUE(plain.ok && black(plain, 200, 100) && !black(plain, 839, 439));
+    const struct {
+        std::vector<std::string> options;
+        int x, y;
+        bool inverted;
+    } cases[] = {{{"--mirror=x"}, 839, 100, false},
+                 {{"--mirror=y"}, 200, 439, false},
+                 {{"--mirror=xy"}, 839, 439, false},
+                 {{"--invert"}, 200, 100, true},
+                 {{"--invert", "--mirror=xy"}, 839, 439, true}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "turned.pbm", "d.txt"});
+        Ended e = plix_in(dir, args);
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.out, BANNER + console_of("turned.pbm")) << "the console lines are the drawing's";
+        test::Decoded d = test::decode_pbm(bytes_of(read_file(dir + "/turned.pbm")));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(black(d, c.x, c.y), !c.inverted) << c.options[0];
+        EXPECT_EQ(black(d, 200 + 839 - c.x, 100 + 439 - c.y), c.inverted) << "nothing where it was";
+        bool padding_black = black(d, 1050, 300);
+        EXPECT_EQ(padding_black, c.inverted) << c.options[0];
     }
 }
 

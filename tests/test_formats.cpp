@@ -57,6 +57,47 @@ Decoded decode(Format f, const std::vector<std::uint8_t>& bytes) {
 constexpr Format ALL_FORMATS[] = {Format::bmp, Format::png, Format::tiff, Format::pbm};
 const char* const FORMAT_NAMES[] = {"bmp", "png", "tiff", "pbm"};
 
+// What an image that inverts and mirrors must hold, pixel by pixel from
+// the canvas: x flips within the first `frame` pixels, the others white.
+std::vector<std::vector<std::uint8_t>> turned_rows(const Canvas& c, bool invert, Mirror m) {
+    bool flip_x = m == Mirror::x || m == Mirror::xy, flip_y = m == Mirror::y || m == Mirror::xy;
+    auto rows = canvas_rows(c.bytes.data(), c.DX, c.XPIX, c.YPIX);
+    auto out = rows;
+    for (int r = 0; r < c.YPIX; ++r)
+        for (int x = 0; x < c.XPIX; ++x) {
+            const auto& from = rows[static_cast<std::size_t>(flip_y ? c.YPIX - 1 - r : r)];
+            int fx = flip_x ? c.XFRAME - 1 - x : x;
+            bool white = fx < 0 || ((from[static_cast<std::size_t>(fx / 8)] >> (7 - fx % 8)) & 1);
+            if (white != invert)
+                out[r][x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            else
+                out[r][x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+        }
+    return out;
+}
+
+TEST(Formats, InvertedAndMirroredEachShowsTheSamePicture) {
+    // 300 dpi, 65.3 mm across: a frame of 771 pixels in a row of 800.
+    RunOutput r = run_text(marked(300, 61.3, 17.9) + rec("LI", 0, 1, 3, 1));
+    const Canvas& c = r.st.engine.canvas;
+    ASSERT_EQ(c.XFRAME, 771);
+    for (Mirror m : {Mirror::none, Mirror::x, Mirror::y, Mirror::xy})
+        for (bool invert : {false, true}) {
+            auto expected = turned_rows(c, invert, m);
+            for (std::size_t i = 0; i < std::size(ALL_FORMATS); ++i) {
+                Bitmap b = bitmap_of(r, 3);
+                b.invert = invert;
+                b.mirror = m;
+                b.XFRAME = c.XFRAME;
+                Decoded d = decode(ALL_FORMATS[i], image_bytes(ALL_FORMATS[i], b));
+                SCOPED_TRACE(std::string(FORMAT_NAMES[i]) + " mirror " + std::to_string(static_cast<int>(m)) +
+                             (invert ? " inverted" : ""));
+                ASSERT_TRUE(d.ok) << d.problem;
+                EXPECT_TRUE(d.rows == expected);
+            }
+        }
+}
+
 TEST(Formats, EachHoldsTheCanvasPixelsAndSize) {
     const struct {
         const char* what;

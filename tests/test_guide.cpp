@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "decode.hpp"
@@ -49,6 +50,47 @@ TEST(Guide, PicturesShowWhatPlixDraws) {
     }
     for (const auto& e : fs::directory_iterator(images))
         EXPECT_EQ(texts.count(e.path().stem()), 1u) << e.path() << ": no drawing makes it";
+}
+
+// The lines of every block of code in the README and in docs/*.md.
+std::vector<std::string> quoted_lines(const std::string& page) {
+    std::vector<std::string> lines;
+    bool in_block = false;
+    std::istringstream in(test::read_file(page));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0)
+            in_block = !in_block;
+        else if (in_block)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> pages() {
+    std::vector<std::string> found = {PLIX_SOURCE_DIR "/README.md"};
+    for (const auto& e : fs::directory_iterator(PLIX_SOURCE_DIR "/docs"))
+        if (e.path().extension() == ".md") found.push_back(e.path());
+    return found;
+}
+
+// A record shown in the guide is read as it is written: copied into a
+// drawing, none of its fields is misread.
+TEST(Guide, RecordsShownAreReadAsWritten) {
+    int records = 0;
+    for (const std::string& page : pages())
+        for (const std::string& line : quoted_lines(page)) {
+            if (line.size() < 61 || !(line[0] >= 'A' && line[0] <= 'Z')) continue;
+            EXPECT_EQ(test::misread_warnings(test::run_text(line + "\n", "d.txt").err), "") << page << ": " << line;
+            ++records;
+        }
+    EXPECT_GE(records, 20);
+}
+
+// The first drawing the README shows is the one it says it is.
+TEST(Guide, ReadmeQuotesTheFirstDrawing) {
+    std::string first = test::read_file(PLIX_SOURCE_DIR "/docs/examples/first.txt");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(test::read_file(PLIX_SOURCE_DIR "/README.md").find("```\n" + first + "```\n"), std::string::npos);
 }
 
 }  // namespace

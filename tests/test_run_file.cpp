@@ -103,6 +103,14 @@ TEST(WholeRun, WithoutACanvasNoBitmapIsWrittenAndTheRunFails) {
     } cases[] = {
         {"empty", "", NO_B},
         {"f_only", rec("F", 0, 0, 0, 0, 100, 50), NO_B},
+        // A B lost on its way into the file: the first such line is named.
+        {"bom", "\xEF\xBB\xBF" + rate10(), NO_B + "; line 1 would be one, but it begins with a byte-order mark"},
+        {"indented", "A comment.\n " + rate10(), NO_B + "; line 2 would be one, but its code does not begin in column 1"},
+        {"tabs", "B\t254\t0\t0\t0\t0.000\t0.000\t0.000\t0.000\n" + rec("F", 0, 0, 0, 0, 100, 50),
+         NO_B + "; line 1 would be one, but it holds tabs, and a record's fields stand in columns of blanks"},
+        {"stripped", "B    254   0   0  0     0.000     0.000     0.000     0.000\n" + rec("F", 0, 0, 0, 0, 100, 50),
+         NO_B + "; line 1 would be one, but it has 59 characters, and a record needs 61"},
+        {"prose", "Before the frame, a comment.\n" + rec("F", 0, 0, 0, 0, 100, 50), NO_B},
         {"b_only", rec("B", 254, 0, 0, 0), NO_F},
         {"b_f_b", rate10() + rec("B", 300, 0, 0, 0), NO_F},
         {"refused", rec("B", 254, 0, 0, 0) + rec("F", 0, 0, 0, 0, -100, 50), NO_F},  // a negative width
@@ -227,6 +235,33 @@ TEST(WholeRun, ReadErrorEndsTheInputAndFails) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("read failed"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "  name1=" + dir + ".bmp \n" + END);
+}
+
+}  // namespace
+}  // namespace plix
+
+namespace plix {
+namespace {
+
+// Control characters of a drawing that is no text (a program, say) reach a
+// terminal as escapes, and anything else exactly as they are.
+TEST(WholeRun, OnATerminalTheEchoShowsControlCharactersAsEscapes) {
+    std::string dir = fresh_dir("controls");
+    std::string path = dir + "/d.txt";
+    std::string bell_code = std::string("\x1B[2J") + rec("B", 0, 0, 0, 0).substr(4);
+    std::string tx = rec("TX", 0, 0, 0, 3, 4);
+    tx.insert(tx.size() - 1, std::string("bell\a\x7F\xC2\xB0"));
+    write_file(path, rate10() + bell_code + tx);
+    for (bool terminal : {false, true}) {
+        RunOptions options;
+        options.console_on_terminal = terminal;
+        std::ostringstream out, err;
+        run_file(path.c_str(), out, err, options);
+        std::string echo = terminal ? " \\x1B[2J i1=0" : " \x1B[2J i1=0";
+        std::string text = terminal ? "  text=bell\\x07\\x7F\xC2\xB0 \n" : "  text=bell\a\x7F\xC2\xB0 \n";
+        EXPECT_NE(out.str().find(echo), std::string::npos) << terminal << "\n" << out.str();
+        EXPECT_NE(out.str().find(text), std::string::npos) << terminal << "\n" << out.str();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // after sample, byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,32 @@ TEST(Shortcuts, StrokesEqualThePlainLoop) {
         ASSERT_EQ(tiled, plain) << "tiles: " << x0 << ',' << y0 << " to " << x1 << ',' << y1
                                 << " from " << from << " to " << to << " half " << h;
     }
+}
+
+// A line's kf = trunc(L * from) leaves the 32-bit range where `from` is
+// infinite, or large against the line's length, and then lies below every
+// sample: the line plots from its start, up to kt. Lines of one stroke may
+// differ in that where L * from passes 2^31 between their lengths.
+TEST(Shortcuts, StrokesWhoseStartFractionLeavesTheIntegerRange) {
+    constexpr int W = 128, H = 96, BX = W / 8;
+    const double froms[] = {INFINITY, 9e300, 4.8e8, 21474836.47 / 0.37, NAN, -INFINITY, -3e9};
+    const double tos[] = {0.9, 1, 0.2, INFINITY, -0.5};
+    const int ends[][5] = {{10, 10, 110, 80, 0}, {10, 10, 110, 80, 3}, {100, 5, 20, 5, 1},
+                           {60, -20, 64, 120, 2}, {-200, 40, 300, 50, 6}};
+    for (double from : froms)
+        for (double to : tos)
+            for (auto& e : ends) {
+                std::vector<std::uint8_t> plain(BX * H, 0xFF), whole = plain, tiled = plain;
+                stroke_black_plain(plain.data(), BX, H, e[0], e[1], e[2], e[3], from, to, e[4]);
+                stroke_black(whole.data(), BX, H, e[0], e[1], e[2], e[3], from, to, e[4]);
+                for (int x = 0; x < W; x += 32)
+                    for (int y = 0; y < H; y += 24)
+                        stroke_in(tiled.data(), BX, H, {x, x + 32, y, y + 24}, false, e[0], e[1], e[2], e[3], from,
+                                  to, e[4]);
+                ASSERT_EQ(whole, plain) << "from " << from << " to " << to << ", " << e[0] << ',' << e[1] << " to "
+                                        << e[2] << ',' << e[3] << " half " << e[4];
+                ASSERT_EQ(tiled, plain) << "tiles: from " << from << " to " << to << ", " << e[0] << ',' << e[1];
+            }
 }
 
 // A stroke whose pixels all have its colour already is skipped whole. On a

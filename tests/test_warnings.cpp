@@ -43,11 +43,14 @@ TEST(Warnings, ALastLineWithoutNewlineIsTold) {
     for (const auto& c : cases) EXPECT_EQ(run_text(c.text, "d.txt").err, c.err) << c.what;
 }
 
+const char LOOSE[] = "this line is not read: its fields are not in their columns (plix --tidy puts them there)";
+
 TEST(Warnings, ARecordTooShortToBeReadIsTold) {
+    constexpr int loose = -1;
     const struct {
         const char* what;
         std::string line;
-        int length;  // 0: no warning
+        int length;  // 0: no warning; loose: its fields are not in their columns
     } cases[] = {
         {"a record stripped of its trailing blanks", stripped(POINT), 59},
         {"a B stripped of its trailing blanks", stripped(rec("B", 300, 0, 0, 0)), 59},
@@ -63,14 +66,16 @@ TEST(Warnings, ARecordTooShortToBeReadIsTold) {
         {"a code and nothing else", "J\n", 0},
         {"no command's code", stripped(rec("XY", 1, 2, 3, 4, 5)), 0},
         {"lower case", stripped(rec("px", 1, -1, 0, 0, 10, 20)), 0},
-        {"a number spilling into an unread column", "PX     1  -1   0  0    10.0001   20.000\n", 0},
+        {"a number spilling into an unread column", "PX     1  -1   0  0    10.0001   20.000\n", loose},
         {"text in a field", "PX     1  -1   0  0    ten       20.000\n", 0},
         {"an empty line", "\n", 0},
     };
     for (const auto& c : cases) {
         auto r = run_text(c.line, "d.txt");
-        std::string err = c.length == 0 ? "" : "d.txt:1: warning: this line is not read: a record needs 61 characters, "
-                                               "and it has " + std::to_string(c.length) + "\n";
+        std::string err = c.length == 0    ? ""
+                          : c.length == loose ? "d.txt:1: warning: " + std::string(LOOSE) + "\n"
+                                              : "d.txt:1: warning: this line is not read: a record needs 61 "
+                                                "characters, and it has " + std::to_string(c.length) + "\n";
         EXPECT_EQ(r.err, err) << c.what << ": [" << c.line << "]";
         EXPECT_EQ(r.out, "") << "a short line is never read";
     }

@@ -38,7 +38,8 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
         con_warn(con, std::string(command) + " ignored: the radius must be a positive number");
         return;
     }
-    if (st.engine.canvas.bytes.empty()) return;  // a canvas without pixels: nothing to draw
+    const Canvas& c = st.engine.canvas;
+    if (c.DX == 0 || c.DY == 0) return;  // a canvas without pixels: nothing to draw
     bool full = rec.r2 == 0 && rec.r3 == 0;
     FigureJob job;
     job.kind = JobKind::ring;
@@ -48,7 +49,7 @@ void draw_ring(Shape shape, const char* command, const DrawingRecord& rec, DrawS
     double w = static_cast<long double>(half_width(rec.i4)) / st.rate;
     double p = 1.0L / st.rate;
     ring.radii = pass_radii(rec.r1, w, p);
-    job.ring_angles = angles_on_canvas(ring, st.engine.canvas);  // the engine's estimate of its work too
+    job.ring_angles = angles_on_canvas(ring, c);  // the engine's estimate of its work too
     if (!std::isfinite(job.ring_angles)) {
         con_warn(con, std::string(command) +
                           " ignored: more samples on the canvas than a ten-turn arc ten times its size");

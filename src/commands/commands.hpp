@@ -29,6 +29,13 @@ void handle_cz(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_ra(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con);
 
+// Filled discs, annuli and sectors, and filled polygons (fills.cpp).
+void handle_ds(const DrawingRecord& rec, DrawState& st, Console& con);
+void handle_pg(const DrawingRecord& rec, DrawState& st, Console& con);
+
+// A straight scale of ticks with numerals (scales.cpp).
+void handle_ls(const DrawingRecord& rec, DrawState& st, Console& con);
+
 // Text drawn with the stroke font: a label, a ring of numbered labels
 // (labels.cpp).
 void handle_tx(const DrawingRecord& rec, DrawState& st, Console& con);

@@ -7,6 +7,8 @@
 // Each segment of a glyph's polylines is then a stroke of LI's kind, so
 // text takes the same pixels on any number of threads and by the plain
 // loops.
+#include "commands/labels.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,19 +24,6 @@
 namespace plix {
 
 namespace {
-
-constexpr std::size_t MOST_LABEL = 16;  // characters of one TR value, sign and point included
-
-// Where a label's millimetres land: its anchor, the direction of its
-// baseline, and which point of the label the anchor is.
-struct Placement {
-    long double x, y;       // the anchor, millimetres
-    long double cos, sin;   // of the baseline's angle
-    long double scale;      // millimetres per font unit
-    long double spacing;    // millimetres added between characters
-    long double align;      // 0: the ink starts at the anchor, 1: it ends there
-    long double lift;       // font units below the anchor's line: 0 puts the baseline on it
-};
 
 struct PlacedGlyph {
     const Glyph* glyph;
@@ -109,8 +98,8 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
         }
 }
 
-// Lays the label out and adds its strokes. Returns the bytes of the first
-// character the font lacks, or nothing.
+}  // namespace
+
 std::string add_label(std::string_view text, const Placement& p, double rate, std::int32_t half,
                       std::vector<StrokeSpec>& strokes) {
     Layout l = lay_out(text, p);
@@ -122,8 +111,6 @@ JobKind stroke_colour(const DrawingRecord& rec) {
     return rec.col == 'W' ? JobKind::white_strokes : JobKind::black_strokes;
 }
 
-// The scale of a cap height, or false, with a warning, when it is not above
-// 0 and finite.
 bool cap_scale(double cap_height, Console& con, const char* command, long double& scale) {
     if (!(cap_height > 0 && std::isfinite(cap_height))) {
         con_warn(con, std::string(command) + " ignored: the cap height must be above 0 and finite");
@@ -133,21 +120,24 @@ bool cap_scale(double cap_height, Console& con, const char* command, long double
     return true;
 }
 
+namespace {
+
 void print_text_line(Console& con, const char* name, std::string_view text) {
     con_text(con, name);
-    con_text(con, text);
+    con_drawing_text(con, text);
     con_text(con, " \n");
 }
 
 // TR's text: the first value, the step and optionally "radial", between
 // blanks.
-struct RingValues {
-    long double first, step;
-    int decimals;  // the fewest that show both the first value and the step
-    bool radial;
-};
+bool ring_values(std::string_view text, RingValues& v) {
+    std::vector<std::string_view> words = words_of(text);
+    if (words.size() < 2 || words.size() > 3 || !leading_values(words, v)) return false;
+    v.radial = words.size() == 3;
+    return !v.radial || words[2] == "radial";
+}
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
@@ -161,8 +151,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
     return words;
 }
 
-// A plain decimal: an optional sign, digits with at most one point, at
-// least one digit. Its decimals leave out trailing zeros: 2.50 shows as 2.5.
 bool decimal_value(std::string_view word, long double& value, int& decimals) {
     std::size_t at = word.size() > 0 && (word[0] == '+' || word[0] == '-') ? 1 : 0;
     int digits = 0, point = -1, last_nonzero = -1;
@@ -182,17 +170,16 @@ bool decimal_value(std::string_view word, long double& value, int& decimals) {
     return true;
 }
 
-bool ring_values(std::string_view text, RingValues& v) {
-    std::vector<std::string_view> words = words_of(text);
-    if (words.size() < 2 || words.size() > 3) return false;
+bool leading_values(const std::vector<std::string_view>& words, RingValues& v) {
     int first_decimals = 0, step_decimals = 0;
-    if (!decimal_value(words[0], v.first, first_decimals) ||
+    if (words.size() < 2 || !decimal_value(words[0], v.first, first_decimals) ||
         !decimal_value(words[1], v.step, step_decimals))
         return false;
     v.decimals = std::max(first_decimals, step_decimals);
-    v.radial = words.size() == 3;
-    return !v.radial || words[2] == "radial";
+    return true;
 }
+
+namespace {
 
 // The k-th value as a label, or false when it needs more than MOST_LABEL
 // characters. A value that rounds to zero shows no sign.
@@ -207,6 +194,24 @@ bool ring_label(const RingValues& v, std::int32_t k, std::string& label) {
 }
 
 }  // namespace
+
+bool number_labels(const RingValues& v, std::int32_t count, Console& con, const char* command,
+                   std::vector<std::string>& labels) {
+    labels.assign(static_cast<std::size_t>(count), std::string());
+    for (std::int32_t k = 0; k < count; ++k)
+        if (!ring_label(v, k, labels[k])) {
+            con_warn(con, std::string(command) + " ignored: a value needs more than " +
+                              std::to_string(MOST_LABEL) + " characters");
+            return false;
+        }
+    con_text(con, "  labels=");
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (k > 0) con_text(con, " ");
+        con_text(con, labels[k]);
+    }
+    con_text(con, " \n");
+    return true;
+}
 
 void handle_tx(const DrawingRecord& rec, DrawState& st, Console& con) {
     if (!canvas_ready(st, con, "TX")) return;
@@ -251,19 +256,8 @@ void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con) {
         con_warn(con, "TR ignored: its text must be the first value and the step, then optionally radial");
         return;
     }
-    std::vector<std::string> labels(static_cast<std::size_t>(rec.i3));
-    for (std::int32_t k = 0; k < rec.i3; ++k)
-        if (!ring_label(values, k, labels[k])) {
-            con_warn(con, "TR ignored: a value needs more than " + std::to_string(MOST_LABEL) +
-                              " characters");
-            return;
-        }
-    con_text(con, "  labels=");
-    for (std::int32_t k = 0; k < rec.i3; ++k) {
-        if (k > 0) con_text(con, " ");
-        con_text(con, labels[k]);
-    }
-    con_text(con, " \n");
+    std::vector<std::string> labels;
+    if (!number_labels(values, rec.i3, con, "TR", labels)) return;
     p.spacing = 0;
     p.align = 0.5L;
     p.lift = static_cast<long double>(FONT_METRICS.cap_height) / 2;  // centred on half the cap height

@@ -14,12 +14,15 @@ std::string_view field_text(std::string_view text, int width) {
     return text.substr(0, text.find('\0'));
 }
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void skip_blanks(std::string_view text, std::size_t& at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+}
 
 // Skips leading blanks and one sign; returns whether the sign was "-".
 bool take_sign(std::string_view text, std::size_t& at) {
-    while (at < text.size() && is_blank(text[at])) ++at;
+    skip_blanks(text, at);
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) return text[at++] == '-';
     return false;
 }
@@ -35,14 +38,19 @@ struct Digits {
     bool exponent = false;
 };
 
+// With `keep` false only the digits' extent is wanted, not their value.
+template <bool keep = true>
 std::size_t take_digits(std::string_view text, std::size_t& at, Digits& d, bool mantissa) {
     std::size_t start = at;
     while (at < text.size() && is_digit(text[at])) {
-        if (mantissa) {
-            d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-            ++d.count;
+        if constexpr (keep) {
+            if (mantissa) {
+                d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+                ++d.count;
+            }
+            d.text[d.size++] = text[at];
         }
-        d.text[d.size++] = text[at++];
+        ++at;
     }
     return at - start;
 }
@@ -59,6 +67,37 @@ double digits_value(Digits& d) {
         return static_cast<double>(d.value) / EXACT_POWERS_OF_TEN[d.after_point];
     d.text[d.size] = '\0';
     return std::strtod(d.text, nullptr);  // correctly rounded; overflow gives inf
+}
+
+// The digits, at most one point and an exponent of a real at `at`, after
+// its sign; `at` ends after them. False when it has no digit. Only these
+// reach strtod, so no other form it knows (INF, NAN, hexadecimal) can be
+// read.
+template <bool keep = true>
+bool take_real(std::string_view text, std::size_t& at, Digits& d) {
+    std::size_t digits = take_digits<keep>(text, at, d, true);
+    if (at < text.size() && text[at] == '.') {
+        if constexpr (keep) d.text[d.size++] = text[at];
+        ++at;
+        d.after_point = static_cast<int>(take_digits<keep>(text, at, d, true));
+        digits += static_cast<std::size_t>(d.after_point);
+    }
+    if (digits == 0) return false;
+    if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exp_at = at + 1, mark = d.size;
+        if constexpr (keep) d.text[d.size++] = 'e';
+        if (text[exp_at] == '+' || text[exp_at] == '-') {
+            if constexpr (keep) d.text[d.size++] = text[exp_at];
+            ++exp_at;
+        }
+        if (take_digits<keep>(text, exp_at, d, false) > 0) {
+            d.exponent = true;
+            at = exp_at;
+        } else {
+            d.size = mark;
+        }
+    }
+    return true;
 }
 
 std::string_view record_text(std::string_view line) {
@@ -84,27 +123,40 @@ double field_real(std::string_view text, int width) {
     text = field_text(text, std::min(width, MOST_FIELD_WIDTH));
     std::size_t at = 0;
     bool negative = take_sign(text, at);
-    // Only the digits, one point and the exponent reach strtod, so no other
-    // form it knows (INF, NAN, hexadecimal) can be read.
     Digits d;
-    std::size_t digits = take_digits(text, at, d, true);
-    if (at < text.size() && text[at] == '.') {
-        d.text[d.size++] = text[at++];
-        d.after_point = static_cast<int>(take_digits(text, at, d, true));
-        digits += static_cast<std::size_t>(d.after_point);
-    }
-    if (digits == 0) return 0.0;
-    if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exp_at = at + 1, mark = d.size;
-        d.text[d.size++] = 'e';
-        if (text[exp_at] == '+' || text[exp_at] == '-') d.text[d.size++] = text[exp_at++];
-        if (take_digits(text, exp_at, d, false) > 0)
-            d.exponent = true;
-        else
-            d.size = mark;
-    }
+    if (!take_real(text, at, d)) return 0.0;
     double value = digits_value(d);
     return negative ? -value : value;
+}
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view without_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+NumberSpan number_span(std::string_view text, bool real) {
+    text = text.substr(0, MOST_FIELD_WIDTH);  // as a decoder reads it, and within Digits' room
+    NumberSpan span;
+    skip_blanks(text, span.begin);
+    std::size_t at = span.begin;
+    take_sign(text, at);
+    Digits d;
+    span.digits = real ? take_real<false>(text, at, d) : take_digits<false>(text, at, d, true) > 0;
+    span.end = span.digits ? at : span.begin;
+    return span;
+}
+
+Holds field_holds(std::string_view line, const Field& f) {
+    std::string_view text = line.substr(std::min(line.size(), static_cast<std::size_t>(f.offset)),
+                                        static_cast<std::size_t>(f.width));
+    NumberSpan span = number_span(text, f.kind == FieldKind::real);
+    std::size_t rest = span.end;
+    skip_blanks(text, rest);
+    if (rest < text.size()) return Holds::other;
+    return span.digits ? Holds::number : Holds::nothing;
 }
 
 DrawingRecord decode_record(std::string_view line) {

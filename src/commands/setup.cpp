@@ -45,6 +45,7 @@ struct Frame {
     float ppx, ppy;  // paper size in millimetres, held as floats
     double rate;
     std::int64_t XPIX, YPIX, DX, DY;
+    std::int64_t XFRAME;  // XPIX before the rounding
 };
 
 Frame frame_of(std::int32_t dpi, double r1, double r2) {
@@ -54,6 +55,7 @@ Frame frame_of(std::int32_t dpi, double r1, double r2) {
     f.ppy = static_cast<float>(r2);
     f.YPIX = mm_to_pixel(static_cast<long double>(f.ppy) + FRAME_MARGIN_MM, f.rate);
     std::int64_t u = mm_to_pixel(static_cast<long double>(f.ppx) + FRAME_MARGIN_MM, f.rate);
+    f.XFRAME = u;
     f.XPIX = (u + ROW_ALIGN_PIXELS - 1) / ROW_ALIGN_PIXELS * ROW_ALIGN_PIXELS;
     f.DX = f.XPIX / 8;
     f.DY = f.YPIX;
@@ -124,6 +126,7 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
         con_warn(con, "F ignored: no memory for the canvas");
         return;
     }
+    st.engine.canvas.XFRAME = static_cast<std::int32_t>(f.XFRAME);  // below XPIX, which fits
     st.rate = f.rate;
     st.stage = 2;
 }

@@ -23,6 +23,20 @@ const Point* point_at(const DrawState& st, Console& con, std::int32_t n) {
     return &p;
 }
 
+const Point* defined_point(const DrawState& st, Console& con, const char* command, const char* field,
+                           std::int32_t n) {
+    std::string named = std::string(command) + " ignored: " + field + " names point " + std::to_string(n);
+    if (!in_table(n)) {
+        con_warn(con, named + ", outside 0 to " + std::to_string(POINT_COUNT - 1));
+        return nullptr;
+    }
+    if (!st.points.p[n].defined) {
+        con_warn(con, named + ", which no record has defined");
+        return nullptr;
+    }
+    return &st.points.p[n];
+}
+
 bool canvas_ready(const DrawState& st, Console& con, const char* command) {
     if (st.engine.canvas.made) return true;
     con_warn(con, std::string(command) + " ignored: no canvas yet (B and F must come first)");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/console.hpp"
 #include "engine/engine.hpp"
@@ -27,6 +28,9 @@ struct DrawState {
     double rate = 0;         // pixels per millimetre
     PointTable points;
     Engine engine;           // the canvas, and the figures waiting to be drawn on it
+    // The first line that would be a B record but is not read as one, and
+    // why: said when the drawing ends without a B. Empty when none.
+    std::string lost_b;
 };
 
 // A fresh state: stage 0, point 0 defined at the origin.
@@ -38,6 +42,12 @@ bool in_table(std::int32_t n);
 // The point a record names, or nullptr (with a warning) when the number lies
 // outside the table. A point never defined reads as (0, 0), with a warning.
 const Point* point_at(const DrawState& st, Console& con, std::int32_t n);
+
+// The point a filled figure or a scale names in `field`, or nullptr, with a
+// warning naming the field, when the number lies outside the table or no
+// record has defined the point: such a figure draws nothing.
+const Point* defined_point(const DrawState& st, Console& con, const char* command, const char* field,
+                           std::int32_t n);
 
 // Whether a figure command has a canvas to draw on; warns when it has not.
 bool canvas_ready(const DrawState& st, Console& con, const char* command);

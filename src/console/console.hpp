@@ -12,12 +12,20 @@
 
 namespace plix {
 
-// Standard output not yet handed on: a long drawing prints a line per
-// record, and they go out in large blocks.
+// Lines not yet handed on: a long drawing prints a line per record, and
+// they go out in large blocks of whole lines, each block in one write, so
+// that lines of processes sharing a channel never interleave mid-line.
 struct PendingOutput {
     static constexpr std::size_t BLOCK = 1 << 16;
     std::unique_ptr<char[]> bytes{new char[BLOCK]};
     std::size_t used = 0;
+};
+
+// How diagnostics go out beside the console lines.
+enum class Diagnostics {
+    in_blocks,   // in blocks of their own: standard error is another place
+    with_lines,  // among the console lines, in their blocks: the same place (2>&1), no terminal
+    at_once,     // each as it comes, after the console lines before it: a terminal
 };
 
 struct Console {
@@ -28,37 +36,55 @@ struct Console {
     PendingOutput pending;
     bool out_failed = false;  // a write of the console lines failed, and was told
     bool quiet = false;       // the console lines are dropped; diagnostics still go out
+    // Only on a terminal does each go out by itself: a drawing that warns
+    // on every record would take many times as long.
+    Diagnostics diagnostics = Diagnostics::in_blocks;
+    PendingOutput pending_diagnostics{};
+    // The console lines go to a terminal: the drawing's control characters
+    // are shown as \xHH there, not sent to it as they are.
+    bool to_terminal = false;
+    long told = 0;  // warnings and errors told
 };
 
 void con_print(Console& con, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Room for `size` more characters in the pending block: what is pending
-// goes out first if they would not fit. `size` is at most a block.
+// Room for `size` more characters in the pending block: the whole lines
+// pending go out first if they would not fit. `size` is at most a block.
 inline char* con_room(Console& con, std::size_t size);
 
 // The pieces of the lines printed for every record, as "%s", "%d" and
 // "%*.*f" print them: printf itself would cost more than the rest of the
 // record.
 inline void con_text(Console& con, std::string_view text);
+// Characters of the drawing: as they are, but on a terminal every control
+// character as \xHH.
+void con_drawing_text(Console& con, std::string_view text);
 void con_int(Console& con, std::int32_t v);
 void con_real(Console& con, double v, int width, int decimals);
 // Bytes as a diagnostic shows them: printable ASCII as it is, any other
 // byte as \xHH.
 std::string shown_bytes(std::string_view bytes);
+// The same in double quotes, as diagnostics quote a text of the drawing.
+std::string quoted(std::string_view bytes);
 // Diagnostics; a text that needs no allocation keeps them working when
 // memory has run out.
 void con_warn(Console& con, std::string_view text);
+// A warning about one column of the record's line: FILE:LINE:COLUMN.
+void con_warn_at(Console& con, int column, std::string_view text);
 void con_error(Console& con, std::string_view text);
 // "plix: TEXT" on the error channel: what concerns the run as a whole
 // rather than a line of the drawing.
 void tool_error(std::ostream& err, std::string_view text);
 
-// Hands the pending lines on; the first failure to write them is told on
-// the error channel.
+// Hands the pending lines and diagnostics on; the first failure to write
+// the lines is told on the error channel.
 void con_flush(Console& con);
 
+// Hands on the whole lines pending, so that `size` more characters fit.
+void con_make_room(Console& con, std::size_t size);
+
 inline char* con_room(Console& con, std::size_t size) {
-    if (con.pending.used + size > PendingOutput::BLOCK) con_flush(con);
+    if (con.pending.used + size > PendingOutput::BLOCK) con_make_room(con, size);
     return con.pending.bytes.get() + con.pending.used;
 }
 

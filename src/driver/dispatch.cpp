@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "commands/layout.hpp"
+#include "commands/misread.hpp"
+
 namespace plix {
 
 namespace {
@@ -18,13 +21,14 @@ constexpr CodeTest CODE_TABLE[] = {
     {'L', 'I', handle_li},  {'J', '\0', handle_j},  {'C', 'L', handle_cl}, {'C', 'Z', handle_cz},
     {'R', 'A', handle_ra},  {'R', 'S', handle_rs},  {'F', '\0', handle_f},
     {'T', 'X', handle_tx},  {'T', 'R', handle_tr},
+    {'D', 'S', handle_ds},  {'P', 'G', handle_pg},  {'L', 'S', handle_ls},
 };
 
 // " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"
 void print_echo(Console& con, const DrawingRecord& rec) {
     using namespace std::string_view_literals;
     con_text(con, " "sv);
-    con_text(con, std::string_view(rec.code, sizeof rec.code));
+    con_drawing_text(con, std::string_view(rec.code, sizeof rec.code));
     const std::int32_t ints[] = {rec.i1, rec.i2, rec.i3, rec.i4};
     constexpr std::string_view int_names[] = {" i1="sv, " i2="sv, " i3="sv, " i4="sv};
     for (int i = 0; i < 4; ++i) {
@@ -38,74 +42,85 @@ void print_echo(Console& con, const DrawingRecord& rec) {
         con_real(con, reals[i], 7, 3);
     }
     con_text(con, " col="sv);
-    con_text(con, std::string_view(&rec.col, 1));
+    con_drawing_text(con, std::string_view(&rec.col, 1));
     con_text(con, " \n"sv);
 }
 
-// The record's fields in column order; the columns between them are not read.
-constexpr Field FIELDS_IN_ORDER[] = {FIELD_CODE, FIELD_I1, FIELD_I2, FIELD_I3, FIELD_I4, FIELD_R1,
-                                     FIELD_R2,   FIELD_R3, FIELD_COL, FIELD_R4};
-
-enum class Holds { nothing, number, other };
-
-// What a field's text holds: blanks around one number, an optional sign
-// and digits, for a real field also a point and an exponent, or not.
-Holds field_holds(std::string_view text, bool real) {
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    auto digits = [&](std::size_t& at) {
-        std::size_t from = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-        return at - from;
-    };
-    std::size_t at = 0;
-    while (at < text.size() && blank(text[at])) ++at;
-    if (at == text.size()) return Holds::nothing;
-    if (text[at] == '+' || text[at] == '-') ++at;
-    std::size_t count = digits(at);
-    if (real && at < text.size() && text[at] == '.') count += digits(++at);
-    if (count == 0) return Holds::other;
-    if (real && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        if (++at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-        if (digits(at) == 0) return Holds::other;
-    }
-    while (at < text.size() && blank(text[at])) ++at;
-    return at == text.size() ? Holds::number : Holds::other;
+// The entry of the code table that a code's first two characters select,
+// or nullptr.
+const CodeTest* code_test(const char* code) {
+    for (const CodeTest& t : CODE_TABLE)
+        if (code[0] == t.first && (t.second == '\0' || code[1] == t.second)) return &t;
+    return nullptr;
 }
 
-bool is_real(const Field& f) { return f.offset >= FIELD_R1.offset; }
+// The command a code names, as diagnostics name it ("B", "LI"), or empty.
+std::string_view command_of(const char* code) {
+    const CodeTest* t = code_test(code);
+    return t ? std::string_view(code, t->second == '\0' ? 1 : 2) : std::string_view();
+}
 
 }  // namespace
 
+std::string_view command_named(std::string_view code) {
+    char padded[4] = {' ', ' ', ' ', ' '};
+    code.copy(padded, sizeof padded);
+    return code.substr(0, command_of(padded).size());  // a view of `code`, not of the copy
+}
+
 bool looks_like_record(std::string_view line) {
-    DrawingRecord rec{};
-    for (int i = 0; i < FIELD_CODE.width; ++i)
-        rec.code[i] = static_cast<std::size_t>(i) < line.size() ? line[static_cast<std::size_t>(i)] : ' ';
-    if (!handler_of(rec)) return false;
+    std::string_view code = line.substr(0, static_cast<std::size_t>(FIELD_CODE.width));
+    std::string_view command = command_named(code);
+    if (command.empty()) return false;
+    // Only blanks may stand in the code's last two columns, which no code
+    // test reads: "B 254" is a loose B, not a B whose code is "B 25".
+    for (std::size_t at = 2; at < code.size(); ++at)
+        if (code[at] != ' ') return false;
     bool number = false;
     std::size_t unread_from = FIELD_CODE.offset + FIELD_CODE.width;
-    for (const Field& f : FIELDS_IN_ORDER) {
+    for (const Field& f : RECORD_FIELDS) {
         auto start = static_cast<std::size_t>(f.offset);
         if (start >= line.size()) break;
         for (std::size_t at = unread_from; at < start; ++at)
             if (line[at] != ' ') return false;
         unread_from = start + static_cast<std::size_t>(f.width);
-        if (f.offset == FIELD_CODE.offset || f.offset == FIELD_COL.offset) continue;  // any characters
-        Holds h = field_holds(line.substr(start, static_cast<std::size_t>(f.width)), is_real(f));
+        if (!is_number(f)) continue;  // the code and col may hold any character
+        Holds h = field_holds(line, f);
         if (h == Holds::other) return false;
         number = number || h == Holds::number;
     }
     return number;
 }
 
+bool looks_loose(std::string_view line) {
+    RecordTexts texts;
+    std::string problem;
+    return loose_texts(line, texts, problem) && !command_named(texts.fields[0]).empty();
+}
+
+void judge_short_line(std::string_view line, Console& con) {
+    if (looks_like_record(line)) {
+        con_warn(con, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
+                          " characters, and it has " + std::to_string(line.size()));
+    } else if (looks_loose(line)) {
+        std::size_t tab = line.find('\t');
+        std::string why = "this line is not read: its fields are not in their columns (plix --tidy puts them there)";
+        if (tab == std::string_view::npos)
+            con_warn(con, why);
+        else
+            con_warn_at(con, static_cast<int>(tab) + 1, why + "; a tab counts as one column");
+    }
+}
+
 Handler handler_of(const DrawingRecord& rec) {
-    for (const CodeTest& t : CODE_TABLE)
-        if (rec.code[0] == t.first && (t.second == '\0' || rec.code[1] == t.second)) return t.handler;
-    return nullptr;
+    const CodeTest* t = code_test(rec.code);
+    return t ? t->handler : nullptr;
 }
 
 void run_record(std::string_view line, DrawState& st, Console& con) {
     DrawingRecord rec = decode_record(line);
     print_echo(con, rec);
+    warn_misread(line, command_of(rec.code), con);
     if (Handler handler = handler_of(rec))
         handler(rec, st, con);
     else

@@ -4,18 +4,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace plix {
 
 namespace {
 
-constexpr char SHORT_OPTIONS[] = ":o:f:qhV";  // the leading colon: a missing argument gives ':'
-constexpr int MEMORY_OPTION = 256;           // long only
+constexpr char SHORT_OPTIONS[] = ":o:f:qnhV";  // the leading colon: a missing argument gives ':'
+// The options without a short form: values beyond every character.
+constexpr int TIDY = 256, INVERT = 257, MIRROR = 258, MEMORY = 259;
 
 const option LONG_OPTIONS[] = {
     {"output", required_argument, nullptr, 'o'}, {"format", required_argument, nullptr, 'f'},
     {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},      {"memory", required_argument, nullptr, MEMORY_OPTION},
+    {"version", no_argument, nullptr, 'V'},      {"check", no_argument, nullptr, 'n'},
+    {"tidy", no_argument, nullptr, TIDY},        {"invert", no_argument, nullptr, INVERT},
+    {"mirror", required_argument, nullptr, MIRROR}, {"memory", required_argument, nullptr, MEMORY},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -42,6 +46,19 @@ bool size_in_bytes(const char* text, std::int64_t& bytes) {
     return false;
 }
 
+bool mirror_named(std::string_view name, Mirror& mirror) {
+    constexpr struct {
+        const char* name;
+        Mirror mirror;
+    } MIRRORS[] = {{"x", Mirror::x}, {"y", Mirror::y}, {"xy", Mirror::xy}};
+    for (auto& m : MIRRORS)
+        if (name == m.name) {
+            mirror = m.mirror;
+            return true;
+        }
+    return false;
+}
+
 CommandLine usage_error(std::string problem) {
     CommandLine c;
     c.asked = Asked::usage_error;
@@ -57,14 +74,30 @@ std::string option_problem(int opt, char** argv) {
     bool long_form = last.rfind("--", 0) == 0;
     std::string name = long_form ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
     if (opt == ':') return "option '" + name + "' needs an argument";
-    bool ours = optopt != 0 && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos;
+    bool letter = optopt > 0 && optopt < TIDY;
+    bool ours = optopt >= TIDY ||
+                (letter && std::string(SHORT_OPTIONS).find(static_cast<char>(optopt)) != std::string::npos);
     if (ours && long_form) return "option '" + name + "' takes no argument";
-    return "unknown option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+    return "unknown option '" + (letter ? std::string("-") + static_cast<char>(optopt) : name) + "'";
+}
+
+const char* mode_name(Mode mode) { return mode == Mode::check ? "--check" : "--tidy"; }
+
+// --check and --tidy write no image, and read standard input without a
+// FILE; --tidy prints one drawing.
+CommandLine checked_mode(CommandLine c, bool has_output, bool has_format) {
+    if (has_output || has_format)
+        return usage_error(std::string(mode_name(c.mode)) + " writes no image: -o and -f have no place with it");
+    if (c.mode == Mode::tidy && c.files.size() > 1)
+        return usage_error("--tidy prints one drawing, but " + std::to_string(c.files.size()) + " are given");
+    if (c.files.empty()) c.files.push_back("-");
+    return c;
 }
 
 // After the options: one FILE at most with -o, standard input only with
 // -o, and a format for -o's name.
 CommandLine checked(CommandLine c, bool has_output, bool has_format) {
+    if (c.mode != Mode::draw) return checked_mode(std::move(c), has_output, has_format);
     if (has_output && c.output.empty()) return usage_error("-o needs a path");
     if (has_output && c.files.size() > 1)
         return usage_error("-o names one image, but " + std::to_string(c.files.size()) + " drawings are given");
@@ -98,7 +131,21 @@ CommandLine parse_command_line(int argc, char** argv) {
         case 'q':
             c.quiet = true;
             break;
-        case MEMORY_OPTION:
+        case 'n':
+        case TIDY: {
+            Mode mode = opt == 'n' ? Mode::check : Mode::tidy;
+            if (c.mode != Mode::draw && c.mode != mode) return usage_error("--check and --tidy exclude each other");
+            c.mode = mode;
+            break;
+        }
+        case INVERT:
+            c.invert = true;
+            break;
+        case MIRROR:
+            if (!mirror_named(optarg, c.mirror))
+                return usage_error(std::string("unknown mirror '") + optarg + "': x, y or xy");
+            break;
+        case MEMORY:
             if (!size_in_bytes(optarg, c.memory))
                 return usage_error(std::string("invalid size '") + optarg +
                                    "' for --memory: bytes, or a number with K, M or G");

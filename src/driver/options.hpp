@@ -15,6 +15,11 @@ namespace plix {
 
 enum class Asked { run, help, version, usage_error };
 
+// What a run does with its drawings: draws each into its image, judges
+// each and tells only what it finds (--check), or prints one with its
+// fields moved into their columns (--tidy).
+enum class Mode { draw, check, tidy };
+
 struct CommandLine {
     Asked asked = Asked::run;
     std::string problem;             // what is wrong, for a usage error
@@ -23,6 +28,9 @@ struct CommandLine {
     Format format = Format::bmp;     // -f, else -o's extension, else BMP
     bool quiet = false;              // -q
     std::int64_t memory = std::int64_t{1} << 30;  // --memory: a larger canvas is drawn in bands
+    Mode mode = Mode::draw;          // -n, --tidy; without a FILE they read standard input
+    bool invert = false;             // --invert
+    Mirror mirror = Mirror::none;    // --mirror
 };
 
 CommandLine parse_command_line(int argc, char** argv);

@@ -59,16 +59,49 @@ bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
     return true;
 }
 
+// Why a line not read as a B record would be one: a byte-order mark or
+// blanks before its code, tabs for the blanks of its columns, or its
+// length. Empty when it is no B: after its code, nothing but a number.
+std::string why_not_b(std::string_view line, bool is_record) {
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool bom = line.substr(0, BOM.size()) == BOM;
+    std::size_t code = bom ? BOM.size() : 0;
+    while (code < line.size() && blank(line[code])) ++code;
+    if (code >= line.size() || line[code] != 'B' || (is_record && code == 0)) return "";  // a B, read
+    std::size_t field = std::min(line.size(), code + static_cast<std::size_t>(FIELD_CODE.width));
+    while (field < line.size() && blank(line[field])) ++field;
+    if (field < line.size() && (line[field] == '+' || line[field] == '-')) ++field;
+    if (field >= line.size() || line[field] < '0' || line[field] > '9') return "";
+    if (bom) return "it begins with a byte-order mark";
+    if (code > 0) return "its code does not begin in column 1";
+    if (line.find('\t') != std::string_view::npos)
+        return "it holds tabs, and a record's fields stand in columns of blanks";
+    if (!is_record)
+        return "it has " + std::to_string(line.size()) + " characters, and a record needs " +
+               std::to_string(RECORD_MIN_LENGTH);
+    return "";
+}
+
+// Notes the first line that would be a B record, while none has been read.
+void note_lost_b(std::string_view line, bool is_record, long line_no, DrawState& st) {
+    if (st.stage != 0 || !st.lost_b.empty()) return;
+    std::string why = why_not_b(line, is_record);
+    if (!why.empty()) st.lost_b = "line " + std::to_string(line_no) + " would be one, but " + why;
+}
+
 // Runs a complete line when it is a record. Returns false at a stop line.
-// A line that would be a record but for its length (an editor stripped its
-// trailing blanks) is not read, and is warned about.
+// A line that would be a record but for its length or its layout (an
+// editor stripped its trailing blanks, its fields stand apart by blanks or
+// tabs) is not read, and is warned about.
 bool run_line(const LineSoFar& line, DrawState& st, Console& con) {
     if (line.text[0] == '.') return false;
-    if (line.length > RECORD_MIN_LENGTH)
+    bool is_record = line.length > RECORD_MIN_LENGTH;
+    note_lost_b(std::string_view(line.text, line.kept - 1), is_record, con.line, st);
+    if (is_record)
         run_record(std::string_view(line.text, line.kept), st, con);
-    else if (looks_like_record(std::string_view(line.text, line.kept - 1)))
-        con_warn(con, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
-                          " characters, and it has " + std::to_string(line.length - 1));
+    else
+        judge_short_line(std::string_view(line.text, line.kept - 1), con);
     return true;
 }
 

@@ -34,23 +34,69 @@ void print_sizes(const Canvas& c, Console& con) {
     con_print(con, "  YPIX=%d      \n", c.YPIX);
 }
 
+// The earlier drawing of the run whose image `name` is, or null.
+const ImageWritten* earlier_image(const std::string& name, const RunOptions& options) {
+    struct stat target;
+    if (!options.written || ::stat(name.c_str(), &target) != 0) return nullptr;
+    for (const ImageWritten& w : *options.written)
+        if (w.dev == target.st_dev && w.ino == target.st_ino) return &w;
+    return nullptr;
+}
+
+// Keeps the image file for the drawings that follow; a stream it went into
+// (a device, a FIFO) is no image of its own.
+void remember_image(const std::string& name, const Console& con, const RunOptions& options) {
+    struct stat target;
+    if (options.written && ::stat(name.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+        options.written->push_back({target.st_dev, target.st_ino, con.path});
+}
+
+// Writes the image into its file or onto standard output; `why` says what
+// went wrong.
+Commit put_image(const Bitmap& b, const std::string& name1, const RunOptions& options, const Console& con,
+                 std::string& why) {
+    if (name1 == STANDARD_STREAM)
+        return image_write_fd(options.format, b, STDOUT_FILENO, why) ? Commit::done : Commit::failed;
+    Commit placed = image_write_file(options.format, b, name1, why);
+    if (placed != Commit::failed) remember_image(name1, con, options);
+    return placed;
+}
+
+// Why the image must not go to `name1`: into the drawing, or over the image
+// of an earlier drawing of the run. Empty when it may.
+std::string refusal(const std::string& name1, const std::string& target, bool to_stdout,
+                    const struct stat& drawing, const RunOptions& options) {
+    if (is_drawing(name1, to_stdout, drawing)) return target + " is the drawing file itself";
+    const ImageWritten* earlier = to_stdout ? nullptr : earlier_image(name1, options);
+    return earlier ? target + " is the image of " + earlier->drawing + ", drawn earlier in this run" : "";
+}
+
 // The image into its file or onto standard output, or WRITE ERR when it
-// cannot be written.
+// cannot be written. A canvas without pixels is written, as a BMP can hold
+// it, but no reader takes the file: the run fails.
 bool write_image(DrawState& st, const std::string& name1, const RunOptions& options,
                  const struct stat& drawing, Console& con) {
+    const Canvas& c = st.engine.canvas;
     Bitmap b = canvas_bitmap(st.engine, st.dpi);
+    b.invert = options.invert;
+    b.mirror = options.mirror;
+    b.XFRAME = c.XFRAME;
     bool to_stdout = name1 == STANDARD_STREAM;
     std::string target = to_stdout ? "standard output" : name1, why;
-    bool ok = false;
-    if (is_drawing(name1, to_stdout, drawing))
-        con_error(con, "bitmap not written: " + target + " is the drawing file itself");
-    else if (to_stdout ? image_write_fd(options.format, b, STDOUT_FILENO, why)
-                       : image_write_file(options.format, b, name1, why))
-        ok = true;
-    else
+    std::string refused = refusal(name1, target, to_stdout, drawing, options);
+    Commit placed = Commit::failed;
+    if (!refused.empty())
+        con_error(con, "bitmap not written: " + refused);
+    else if ((placed = put_image(b, name1, options, con, why)) == Commit::failed)
         con_error(con, "bitmap not written to " + target + ": " + why);
-    if (!ok) con_print(con, "--- filename:%s WRITE ERR ---\n", name1.c_str());
-    return ok;
+    else if (placed == Commit::unsynced)
+        con_error(con, "the bitmap is in place as " + name1 + ", but its name may not survive a crash: " + why);
+    if (placed == Commit::failed) con_print(con, "--- filename:%s WRITE ERR ---\n", name1.c_str());
+    bool has_pixels = c.XPIX > 0 && c.YPIX > 0;
+    if (placed != Commit::failed && !has_pixels)
+        con_warn(con, "the image has no pixels: " + target + " holds a canvas of " + std::to_string(c.XPIX) +
+                          " x " + std::to_string(c.YPIX) + ", which image readers refuse");
+    return placed == Commit::done && has_pixels;
 }
 
 // The end of the run, after the reading; whether the image is written. A
@@ -64,10 +110,13 @@ bool finish_run(DrawState& st, bool read_whole, const std::string& path, const R
     con.line = 0;
     if (st.stage != 2) {
         if (read_whole)
-            con_error(con, st.stage == 0 ? "no bitmap written: the drawing has no B record, so no canvas"
-                                         : "no bitmap written: no F made a canvas after the last B");
+            con_error(con, std::string(options.check ? "no bitmap would be written: " : "no bitmap written: ") +
+                               (st.stage == 0 ? "the drawing has no B record, so no canvas" +
+                                                    (st.lost_b.empty() ? "" : "; " + st.lost_b)
+                                              : "no F made a canvas after the last B"));
         return false;
     }
+    if (options.check) return read_whole;
     print_sizes(st.engine.canvas, con);
     return read_whole && write_image(st, name1, options, drawing, con);
 }
@@ -107,6 +156,7 @@ int run_console(const char* path, const RunOptions& options, Console& con) {
     DrawState st = new_draw_state();
     st.engine.options.memory = options.memory;
     if (options.progress) st.engine.options.progress = &con.err;
+    st.engine.options.draw = !options.check;
     int status;
     try {
         status = read_and_write(fd, path, options, drawing, st, con);
@@ -117,7 +167,7 @@ int run_console(const char* path, const RunOptions& options, Console& con) {
         status = 1;
     }
     if (fd != STDIN_FILENO) ::close(fd);
-    return status;
+    return options.check && con.told > 0 ? 1 : status;
 }
 
 // As diagnostics name the drawing.
@@ -138,9 +188,12 @@ std::string output_name(const std::string& path, Format format) {
 int run_file(const char* path, std::ostream& out, std::ostream& err, const RunOptions& options) {
     try {
         Console con{out, err, drawing_name(path), 0, {}};
-        con.quiet = options.quiet;
+        con.quiet = options.quiet || options.check;
         con.out_failed = !out.good();  // told already, by an earlier run
+        con.diagnostics = options.diagnostics;
+        con.to_terminal = options.console_on_terminal;
         int status = run_console(path, options, con);
+        con_flush(con);  // the diagnostics still waiting
         return con.out_failed ? 1 : status;
     } catch (const std::bad_alloc&) {
         tool_error(err, "out of memory");  // before the drawing was opened

@@ -45,10 +45,10 @@ std::uint64_t bits_of(double v) {
 // last took the other one: a stroke plots the same pixels whenever it is
 // drawn, and every one of them still has its colour, so drawing it again
 // changes nothing (a drawing that repeats a figure). True when nothing is
-// left to draw. A ring is black: after it the black strokes remembered
-// still hold, the white ones no longer do.
+// left to draw. A ring is black, a fill of either colour: after one the
+// strokes remembered in its colour still hold, the others no longer do.
 bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
-    bool white = job.kind == JobKind::white_strokes;
+    bool white = job_white(job);
     if (recent.white != white) {
         recent.strokes.clear();
         recent.white = white;
@@ -166,18 +166,23 @@ int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.thr
 Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
     if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
-    if (e.options.plain_loops) return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
+    bool plain = e.options.plain_loops;
+    if (e.options.draw && plain && plain_loop_work(job, c) <= e.options.max_plain_work)
+        return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
     // Whether a cylinder leaves samples out is found before it is drawn, so
     // every figure can wait in a batch and still be reported in record order.
     bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
     Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
-    if (leave_out_repeats(e.recent, job)) return drawn;
+    if (!e.options.draw) return drawn;  // judged, not drawn
+    // Among plain figures a stroke left out as a repeat could have been
+    // drawn over since: the plain loops keep no account of what they draw.
+    if (!plain && leave_out_repeats(e.recent, job)) return drawn;
     if (c.in_bands) {  // drawn as the image is written
         find_reaches(job);
         e.kept.push_back(std::move(job));
         return drawn;
     }
-    if (thread_count(e) == 1) {
+    if (plain || thread_count(e) == 1) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
     }
@@ -206,18 +211,21 @@ void drop_figures(Engine& e) {
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
     std::int64_t bytes = std::int64_t{DX} * DY;
-    // The plain loops draw the whole canvas: they are the bands' oracle.
-    bool in_bands = bytes > e.options.memory && !e.options.plain_loops;
+    // The plain loops draw the whole canvas: they are the bands' oracle. A
+    // check draws nothing.
+    bool in_bands = e.options.draw && bytes > e.options.memory && !e.options.plain_loops;
     Canvas made;
-    try {
-        made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands));
-        made.bytes.resize(static_cast<std::size_t>(bytes));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     made.DX = DX;
     made.DY = DY;
-    if (!in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
+    if (e.options.draw) {
+        try {
+            made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands));
+            made.bytes.resize(static_cast<std::size_t>(bytes));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
+    }
     made.made = true;
     made.in_bands = in_bands;
     made.XPIX = XPIX;

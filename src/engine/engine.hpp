@@ -28,6 +28,9 @@ constexpr bool PLAIN_LOOPS = false;
 // any of them, but for what the limits refuse.
 struct EngineOptions {
     bool plain_loops = PLAIN_LOOPS;             // every sample, without the shortcuts
+    // A figure whose plain loops would take more (plain_loop_work) is drawn
+    // by the shortcuts all the same: the fuzzer's oracle keeps its runs short.
+    long double max_plain_work = INFINITY;
     int threads = 0;                            // 0: every usable CPU
     long double max_figure_work = INFINITY;     // a figure estimated to cost more is refused
     std::int64_t max_canvas_bytes = INT64_MAX;  // a larger canvas is refused
@@ -35,6 +38,9 @@ struct EngineOptions {
     // the image is written; the figures wait for it meanwhile.
     std::int64_t memory = std::int64_t{1} << 30;
     std::ostream* progress = nullptr;           // where the bands done are told, on a terminal
+    // False to judge a drawing without drawing it: a figure is refused or
+    // found to have gaps as ever, a canvas has its size but no pixels.
+    bool draw = true;
 };
 
 // Figures wait in a batch, handed to the threads once it holds enough

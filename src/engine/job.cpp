@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "raster/exact.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {
@@ -36,10 +37,81 @@ long double ring_angles(FigureJob& job, const Canvas& c) {
     return job.ring_angles;
 }
 
+// The plain loop's samples of one stroke: each parallel line takes a sample
+// every 0.2 pixel (every pixel when thin) along its length, up to where its
+// float counter stops growing.
+long double stroke_plain_work(const StrokeSpec& s) {
+    constexpr long double MOST_SAMPLES_A_LINE = 0x1p25L;
+    long double length = std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0)) +
+                         2.0L * s.half + 2;
+    long double lines = s.half == 0 ? 1 : 20.0L * s.half + 1;
+    return lines * std::min(length * (s.half == 0 ? 1 : 5), MOST_SAMPLES_A_LINE);
+}
+
+// The plain loop's work for a ring: each pass visits every angle, and the
+// thin lines between its samples take as many steps as the samples move;
+// over a turn each coordinate of a pass moves at most twice across the
+// ring's reach. A step rounded to the angle's grid adds at least half of
+// da, so the walk has at most twice the angles the span holds.
+long double ring_plain_work(const Ring& ring) {
+    if (ring.radii.empty()) return 0;
+    Area reach = ring_reach(ring);
+    if (reach.x_lo == INT32_MIN || !(ring.da > 0)) return INFINITY;  // the reach of a ring past the range
+    long double span = std::max(0.0L, static_cast<long double>(ring.a1) - ring.a0 + ring.da + ANGLE_END_SLACK);
+    long double angles = 2 * span / ring.da + 2, turns = span / 360 + 2;
+    long double across = (std::int64_t{reach.x_hi} - reach.x_lo) + (std::int64_t{reach.y_hi} - reach.y_lo);
+    return ring.radii.size() * (angles + 2 * turns * across);
+}
+
+// The rows and the columns of `reach` that lie on the canvas.
+void extent_on_canvas(Area reach, const Canvas& c, long double& rows, long double& columns) {
+    Area all = whole_canvas(c.DX, c.DY);
+    rows = std::max(0, std::min(reach.y_hi, all.y_hi) - std::max(reach.y_lo, all.y_lo));
+    columns = std::max(0, std::min(reach.x_hi, all.x_hi) - std::max(reach.x_lo, all.x_lo));
+}
+
+// A fill's work: each row it meets on the canvas costs a few searches a
+// break, then its pixels are set a byte at a time.
+long double fill_samples(Area reach, std::size_t edges, const Canvas& c) {
+    constexpr long double ROW_COST = 100, EDGE_COST = 20, PIXELS_A_SAMPLE = 32;
+    long double rows, columns;
+    extent_on_canvas(reach, c, rows, columns);
+    return rows * (ROW_COST + EDGE_COST * edges) + rows * columns / PIXELS_A_SAMPLE;
+}
+
+// The plain loop of a fill tests every pixel of its box on the canvas, a
+// polygon's against each of its edges.
+long double fill_plain_work(Area reach, std::size_t edges, const Canvas& c) {
+    long double rows, columns;
+    extent_on_canvas(reach, c, rows, columns);
+    return rows * columns * std::max<std::size_t>(edges, 1);
+}
+
 }  // namespace
+
+long double plain_loop_work(const FigureJob& job, const Canvas& c) {
+    if (job.kind == JobKind::clear) return 0;
+    if (job.kind == JobKind::ring) return ring_plain_work(job.ring);
+    if (job.kind == JobKind::disc) return fill_plain_work(disc_reach(job.disc), 0, c);
+    if (job.kind == JobKind::polygon) return fill_plain_work(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
+    long double total = 0;
+    for (const StrokeSpec& s : job.strokes) total += stroke_plain_work(s);
+    return total;
+}
+
+bool job_white(const FigureJob& job) {
+    switch (job.kind) {
+        case JobKind::white_strokes: return true;
+        case JobKind::disc: return job.disc.white;
+        case JobKind::polygon: return job.polygon.white;
+        default: return false;
+    }
+}
 
 long double job_samples(FigureJob& job, const Canvas& c) {
     if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_angles(job, c);
+    if (job.kind == JobKind::disc) return fill_samples(disc_reach(job.disc), 0, c);
+    if (job.kind == JobKind::polygon) return fill_samples(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
     long double total = 0;
     for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
     return total;
@@ -57,6 +129,8 @@ long double job_work(FigureJob& job, const Canvas& c) {
 
 void find_reaches(FigureJob& job) {
     if (job.kind == JobKind::ring) job.reaches.push_back(ring_reach(job.ring));
+    if (job.kind == JobKind::disc) job.reaches.push_back(disc_reach(job.disc));
+    if (job.kind == JobKind::polygon) job.reaches.push_back(polygon_reach(job.polygon));
     for (const StrokeSpec& s : job.strokes)
         job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
 }
@@ -66,6 +140,12 @@ void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
         case JobKind::clear: return clear_rows(c, area);
         case JobKind::ring:
             if (job.reaches.empty() || overlap(job.reaches[0], area)) draw_ring_in(job.ring, c, area);
+            return;
+        case JobKind::disc:
+            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_disc_in(job.disc, c, area);
+            return;
+        case JobKind::polygon:
+            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_polygon_in(job.polygon, c, area);
             return;
         case JobKind::black_strokes:
         case JobKind::white_strokes:
@@ -85,6 +165,14 @@ bool draw_job_plain(const FigureJob& job, Canvas& c) {
         return true;
     }
     if (job.kind == JobKind::ring) return draw_ring_plain(job.ring, c);
+    if (job.kind == JobKind::disc) {
+        fill_disc_plain(job.disc, c);
+        return true;
+    }
+    if (job.kind == JobKind::polygon) {
+        fill_polygon_plain(job.polygon, c);
+        return true;
+    }
     auto stroke = job.kind == JobKind::white_strokes ? stroke_white_plain : stroke_black_plain;
     for (const StrokeSpec& s : job.strokes)
         stroke(c.bytes.data(), c.DX, c.DY, s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);

@@ -1,5 +1,5 @@
 // A figure's drawing as plain data: strokes of one colour, the passes of a
-// ring, or the white of a new canvas. Every pixel operation of one job has
+// ring, a filled disc or polygon, or the white of a new canvas. Every pixel operation of one job has
 // the same colour, so the order of its samples does not matter; that lets
 // several threads each draw the part of the canvas they own.
 #pragma once
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/canvas.hpp"
+#include "raster/fill.hpp"
 #include "raster/ring.hpp"
 
 namespace plix {
@@ -18,15 +19,20 @@ struct StrokeSpec {
     std::int32_t half;
 };
 
-enum class JobKind { black_strokes, white_strokes, ring, clear };
+enum class JobKind { black_strokes, white_strokes, ring, clear, disc, polygon };
 
 struct FigureJob {
     JobKind kind = JobKind::black_strokes;
     std::vector<StrokeSpec> strokes;  // of the stroke kinds
     Ring ring{};                      // of a ring
     long double ring_angles = -1;     // the angles its passes visit on the canvas, once found
+    Disc disc{};                      // of a filled disc
+    Polygon polygon{};                // of a filled polygon
     std::vector<Area> reaches;        // of each stroke, or of the ring: found once for every thread
 };
+
+// Whether the job sets its pixels white.
+bool job_white(const FigureJob& job);
 
 // Samples the job takes, counting only what can lie on the canvas.
 long double job_samples(FigureJob& job, const Canvas& c);
@@ -35,6 +41,14 @@ long double job_samples(FigureJob& job, const Canvas& c);
 // set up, whether or not it reaches the canvas, and each angle a ring
 // visits.
 long double job_work(FigureJob& job, const Canvas& c);
+
+// What the plain loops take for the job, in samples and steps, on the
+// canvas or off it: they walk every angle of a ring and every sample of a
+// stroke, and every step of the thin lines between a ring's samples; a
+// fill tests every pixel of its box on the canvas. An upper bound;
+// INFINITY where a ring's samples may pass the 32-bit range, whose thin
+// lines can cross the whole plane.
+long double plain_loop_work(const FigureJob& job, const Canvas& c);
 
 // Finds the pixels each stroke, or the ring, can touch, so that a thread
 // skips what lies off its stripe without setting it up.

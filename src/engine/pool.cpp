@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "writers/durable.hpp"
+
 namespace plix {
 
 namespace {
@@ -91,6 +93,9 @@ bool take(Pool& p, Task& t) {
     return false;
 }
 
+// A stripe is a seam that carries nothing: a job's pixels in it follow from
+// the whole job alone (a ring walks all its polygon again in each stripe),
+// and the stripe's batches come in record order.
 void draw(Task t) {
     for (const FigureJob& job : *t.jobs) draw_job_in(job, *t.canvas, t.area);
 }
@@ -159,12 +164,16 @@ void hand_over(std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs,
     Pool& p = pool();
     helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::unique_lock<std::mutex> hold(p.lock);
+    // The workers keep the signals that remove an image's short name
+    // blocked: they reach the thread that writes the image.
+    sigset_t old = durable_hold_signals();
     try {
         while (static_cast<int>(p.workers.size()) < helpers)
             p.workers.emplace_back(work, std::ref(p), static_cast<int>(p.workers.size()) + 1);
     } catch (const std::system_error&) {
         // No more threads to be had: those there are, and the caller, draw it all.
     }
+    durable_release_signals(old);
     if (all_drawn(p)) {  // a new drawing: its canvas and stripes
         p.canvas = &c;
         p.stripes = stripes;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "raster/clip.hpp"
 #include "raster/exact.hpp"
+#include "raster/per_thread.hpp"
 
 namespace plix {
 
@@ -150,6 +150,8 @@ void sort_tracks(std::vector<Track>& tracks) {
 //   along a long band, and an outer line may stray from the others: it
 //   starts a run of its own.
 void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
+    // A thread's band is kept from stroke to stroke for its memory only:
+    // everything read later is set here, or per run and per stretch.
     b.ux = ux;
     b.seq = &sample_sequence(begin->step);
     b.tracks.clear();
@@ -382,29 +384,11 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
 }
 
 template <bool Black>
-void apply(std::uint8_t& byte, std::uint8_t bits) {
-    byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
-}
-
-template <bool Black>
 void set_column(std::uint8_t* canvas, std::int32_t DX, std::int32_t x, std::int32_t y0,
                 std::int32_t y1) {
     std::uint8_t bit = pixel_bit(x);
     std::uint8_t* p = canvas + pixel_byte(DX, x, y0);
-    for (std::int32_t y = y0; y <= y1; ++y, p += DX) apply<Black>(*p, bit);
-}
-
-template <bool Black>
-void set_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
-             std::int32_t x1) {
-    std::uint8_t* row = canvas + pixel_byte(DX, 0, y);
-    std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
-    auto head = static_cast<std::uint8_t>((pixel_bit(x0) << 1) - 1);  // x0's bit and those right of it
-    auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
-    if (b0 == b1) return apply<Black>(row[b0], head & tail);
-    apply<Black>(row[b0], head);
-    std::memset(row + b0 + 1, Black ? 0x00 : 0xFF, static_cast<std::size_t>(b1 - b0 - 1));
-    apply<Black>(row[b1], tail);
+    for (std::int32_t y = y0; y <= y1; ++y, p += DX) paint_bits<Black>(*p, bit);
 }
 
 template <bool Black>
@@ -413,7 +397,7 @@ void set_across(std::uint8_t* canvas, std::int32_t DX, bool ux, std::int32_t u, 
     if (ux)
         set_column<Black>(canvas, DX, u, w0, w1);
     else
-        set_row<Black>(canvas, DX, u, w0, w1);
+        paint_row<Black>(canvas, DX, u, w0, w1);
 }
 
 // Sets, in every column of the area the run's lines all cross whole, the
@@ -437,7 +421,9 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
         to = std::min(below_to, above_to);
     }
     // A stretch of columns at a time, so that a band a million pixels long
-    // needs no more memory than a short one.
+    // needs no more memory than a short one. Its ends are seams that carry
+    // nothing: a column's lowest and highest pixel come from that column's
+    // own samples, found afresh in each stretch.
     constexpr std::int64_t STRETCH = 1024;
     std::vector<std::int32_t>&low = b.low, &high = b.high;
     for (std::int64_t c0 = from; c0 <= to; c0 += STRETCH) {
@@ -620,7 +606,7 @@ void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Ban
 template <bool Black>
 void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
                 const Line* end, bool ux) {
-    thread_local Band b;
+    Band& b = per_thread<Band>();  // kept from band to band: no allocation each time
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED) {
         for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
         return;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <new>
@@ -79,6 +80,7 @@ struct Canvas {
     // written, and `bytes` is address space only (Unfilled).
     bool in_bands = false;
     std::int32_t XPIX = 0, YPIX = 0, DX = 0, DY = 0;
+    std::int32_t XFRAME = 0;          // the paper and its margins across, before XPIX rounds them up
 };
 
 // Gives back the memory of rows y_lo .. y_hi - 1 of a canvas drawn in bands,
@@ -92,6 +94,10 @@ void release_rows(Canvas& c, std::int32_t y_lo, std::int32_t y_hi);
 struct Area {
     std::int32_t x_lo, x_hi, y_lo, y_hi;
 };
+
+inline bool in_area(Area a, std::int32_t x, std::int32_t y) {
+    return x >= a.x_lo && x < a.x_hi && y >= a.y_lo && y < a.y_hi;
+}
 
 constexpr Area NO_AREA = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
 
@@ -121,6 +127,32 @@ inline void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, 
 inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
                         std::int32_t y) {
     if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] |= pixel_bit(x);
+}
+
+// Sets `bits` of a byte black (Black) or white.
+template <bool Black>
+void paint_bits(std::uint8_t& byte, std::uint8_t bits) {
+    byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
+}
+
+constexpr std::int32_t SHORT_ROW_BYTES = 32;
+
+// Sets pixels x0 .. x1 of row y, all on the canvas, black (Black) or white.
+template <bool Black>
+void paint_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
+               std::int32_t x1) {
+    std::uint8_t* row = canvas + pixel_byte(DX, 0, y);
+    std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
+    auto head = static_cast<std::uint8_t>((pixel_bit(x0) << 1) - 1);  // x0's bit and those right of it
+    auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
+    if (b0 == b1) return paint_bits<Black>(row[b0], head & tail);
+    paint_bits<Black>(row[b0], head);
+    paint_bits<Black>(row[b1], tail);
+    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    if (b1 - b0 <= SHORT_ROW_BYTES)  // a call costs more than the bytes
+        for (std::int32_t b = b0 + 1; b < b1; ++b) row[b] = done;
+    else
+        std::memset(row + b0 + 1, done, static_cast<std::size_t>(b1 - b0 - 1));
 }
 
 // Whether pixels x0 .. x1 of row y, all on the canvas, are black (Black) or

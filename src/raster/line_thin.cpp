@@ -39,28 +39,6 @@ long double dda_y(const Dda& d, std::int32_t y0, std::int64_t i) {
     return static_cast<long double>(i) * d.incy + y0 + THIN_ROUNDING;
 }
 
-bool in_area(Area a, std::int32_t x, std::int32_t y) {
-    return x >= a.x_lo && x < a.x_hi && y >= a.y_lo && y < a.y_hi;
-}
-
-// A line of one or two steps between pixels in the quadrant x, y >= 0 (a
-// ring's segments, mostly): its positions are exact halves, so its pixels
-// follow from the ends, the middle one at the ends' mean rounded up. False
-// for a longer line.
-bool short_line(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-    std::int64_t dx = std::int64_t{x1} - x0, dy = std::int64_t{y1} - y0;
-    std::int64_t n = std::max(std::llabs(dx), std::llabs(dy));
-    if (n > 2) return false;
-    if (n == 0) return true;  // equal ends draw nothing
-    pixel_black(canvas, DX, DY, x0, y0);
-    if (n == 2)
-        pixel_black(canvas, DX, DY, static_cast<std::int32_t>((std::int64_t{x0} + x1 + 1) / 2),
-                    static_cast<std::int32_t>((std::int64_t{y0} + y1 + 1) / 2));
-    pixel_black(canvas, DX, DY, x1, y1);
-    return true;
-}
-
 void dda_plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Dda& d,
               std::int32_t x0, std::int32_t y0, std::int64_t lo, std::int64_t hi) {
     for (std::int64_t i = lo; i <= hi; ++i)
@@ -105,8 +83,8 @@ void line_thin(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int3
 
 void line_thin_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area,
                   std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    if (line_thin_short_in(canvas, DX, DY, area, x0, y0, x1, y1)) return;
     bool inside = in_area(area, x0, y0) && in_area(area, x1, y1);
-    if (inside && short_line(canvas, DX, DY, x0, y0, x1, y1)) return;
     Dda d;
     if (!dda_between(x0, y0, x1, y1, d)) return;
     // Ends in the area: every pixel between lies in it too, since the

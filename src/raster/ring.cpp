@@ -2,7 +2,8 @@
 // each an open polygon of thin lines through samples 0.03 mm of arc apart.
 //
 // Every pass visits the same angles, so the fast loop takes each angle's
-// cosine and sine once for all passes, and judges whole chunks of angles
+// cosine and sine once for all passes (an ellipse's in double, by rotation
+// from each chunk's first angle), and judges whole chunks of angles
 // against the area it draws from cheap double-precision bounds.
 #include "raster/ring.hpp"
 
@@ -64,20 +65,47 @@ void next_angle(const Ring& ring, AngleWalk& w) {
 struct Trace {
     std::int32_t xp = 0, yp = 0;
     bool started = false;
+    bool end_black = false;  // the last sample's pixel is black: a segment drawn to it put it there
 };
 
-// Adds a sample to a pass's polygon, drawing the segment to it in `area`,
-// or by the plain loop when `plain`; false when the sample is undefined.
-bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
+// Draws the segment from the trace's last sample to s, in `area`, or by the
+// plain loop when `plain`; returns whether s's pixel is black now: a
+// segment in the area, or clipped to it, sets its end wherever the end
+// lies in the area.
+bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
+    if (plain) {
+        line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+        return false;  // not asked
+    }
+    if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
+        line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+    return in_area(area, s.x, s.y);
+}
+
+// Whether the segment to s is a step to a neighbouring pixel of the area
+// from a pixel already black: it draws just its end. The thin line of one
+// step sets its two ends (positions x + 0.5 truncate to x in the area's
+// quadrant x, y >= 0), and a pixel set twice is set once.
+inline bool step_from_black(const Trace& t, const Sample& s, Area area) {
+    std::int64_t dx = std::int64_t{s.x} - t.xp, dy = std::int64_t{s.y} - t.yp;
+    return t.end_black && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && in_area(area, s.x, s.y);
+}
+
+// Adds a sample to a pass's polygon, drawing the segment to it; false when
+// the sample is undefined. Inline: most samples of a ring fall on the
+// pixel of the one before, and draw nothing, or on its neighbour.
+inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (!s.defined) {
         t.started = false;  // no segment spans the gap
         return false;
     }
-    if (t.started && (s.x != t.xp || s.y != t.yp)) {
-        if (plain)
-            line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+    if (!t.started) {
+        t.end_black = false;  // the first sample of a polygon draws nothing
+    } else if (s.x != t.xp || s.y != t.yp) {
+        if (!plain && step_from_black(t, s, area))
+            pixel_black(c.bytes.data(), c.DX, c.DY, s.x, s.y);
         else
-            line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+            t.end_black = draw_segment(t, s, c, area, plain);
     }
     t.xp = s.x;
     t.yp = s.y;
@@ -120,6 +148,21 @@ enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
 
 constexpr int CHUNK = 256;
 
+// The rotation by the ring's step, da in radians, that takes an ellipse's
+// double cosine and sine from one angle to the next; not `usable` for a
+// cylinder, whose samples need the extended trig of every angle anyway.
+struct TrigStep {
+    double rad, cos_d, sin_d;
+    bool usable;
+};
+
+TrigStep trig_step(const Ring& ring) {
+    double rad = radians(ring.da);
+    long double rad_l = rad;
+    return {rad, static_cast<double>(cosl(rad_l)), static_cast<double>(sinl(rad_l)),
+            ring.shape == Shape::ellipse && std::isfinite(rad)};
+}
+
 // The angles of a chunk; slot 0 holds the angle before the chunk. The sides
 // come from double-precision cosines and sines, which are cheap; the exact
 // ones are taken only where a pass may draw.
@@ -134,6 +177,11 @@ struct AngleChunk {
     bool off[CHUNK + 1];   // every pass's segment into this angle lies off the area
     bool gone[CHUNK + 1];  // no pass has a sample at this angle (beyond the cylinder)
     bool has_before = false;  // slot 0 holds an angle
+    // How far the double trig of slots 1 .. count (and of slot 0) may lie
+    // from the extended trig beyond the libm's own error: 0 where it is the
+    // libm's, the rotation's bound where it was rotated (rotation_error).
+    double rotation_err = 0, rotation_err_before = 0;
+    TrigStep step{};
 };
 
 // Pixel positions, before truncation, of one angle's sample at one radius,
@@ -153,15 +201,17 @@ struct Rough {
 // times over.
 double rough_error(double reach, double centre) { return 0x1p-46 * (reach + std::fabs(centre) + 1); }
 
-Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp) {
+// `rotation_err` is the trig's error beyond the libm's (an ellipse's only,
+// see TrigStep): it moves a position by that share of its reach.
+Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp, double rotation_err) {
     Rough r{0, 0, 0, 0, true, false};
     double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
     double reach = std::fabs(rp) * ring.rate;
     r.y = (sin_a * rp + ring.Y) * ring.rate;
-    r.err_y = rough_error(reach, Y);
+    r.err_y = rough_error(reach, Y) + rotation_err * reach;
     if (ring.shape == Shape::ellipse) {
         r.x = (cos_a * ring.k * rp + ring.X) * ring.rate;
-        r.err_x = rough_error(std::fabs(ring.k) * reach, X);
+        r.err_x = rough_error(std::fabs(ring.k) * reach, X) + rotation_err * std::fabs(ring.k) * reach;
         return r;
     }
     double q = cos_a * rp / ring.k;
@@ -231,53 +281,87 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
     hi = *std::max_element(std::begin(corners), std::end(corners));
 }
 
+// Whether lo - err .. hi + err lies well inside the 32-bit range (false
+// for NaN).
+bool well_in_range(double lo, double hi, double err) {
+    return std::fabs(lo - err) < 0x1p30 && std::fabs(hi + err) < 0x1p30;
+}
+
 // The sides of the area that y from y_lo to y_hi (within err) lies beyond.
 // y holds near a cylinder's edge too, as for one sample (`beyond`).
 unsigned y_sides(double y_lo, double y_hi, double err, Area area) {
-    if (!(std::fabs(y_lo - err) < 0x1p30 && std::fabs(y_hi + err) < 0x1p30)) return 0;  // NaN too
+    if (!well_in_range(y_lo, y_hi, err)) return 0;
     unsigned sides = 0;
     if (edge_of(y_hi, err, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
     if (edge_of(y_lo, err, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
     return sides;
 }
 
-// The sides of the area that every pass's sample at every angle a0 .. a1
-// (less than half a turn) lies beyond, and so every segment between them;
-// 0 when that cannot be told cheaply. The bounds come from double-precision
-// trig, widened by rough_error, and are trusted only well inside the
-// 32-bit range, where truncation is monotonic.
-unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
+// Where every pass's sample at every angle a0 .. a1 (less than half a turn)
+// may lie, in pixels before truncation: x from x_lo to x_hi within err_x,
+// y likewise, unless x is `steep`, near or beyond a cylinder's edge. The
+// bounds come from double-precision trig, widened by rough_error.
+struct ArcBox {
+    double x_lo, x_hi, y_lo, y_hi, err_x, err_y;
+    bool steep;
+};
+
+ArcBox arc_box(const Ring& ring, double a0, double a1) {
     constexpr double WIDER = 1e-9;
     double r0 = ring.radii.front(), r1 = ring.radii.back();
     double reach = std::max(std::fabs(r0), std::fabs(r1)) * ring.rate;
     double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
-    double c_lo, c_hi, s_lo, s_hi, y_lo, y_hi, x_lo, x_hi, err_x;
+    ArcBox box{0, 0, 0, 0, 0, 0, false};
+    double c_lo, c_hi, s_lo, s_hi;
     trig_range<false>(a0, a1, c_lo, c_hi);
     trig_range<true>(a0, a1, s_lo, s_hi);
-    product_range(s_lo, s_hi, r0, r1, y_lo, y_hi);
-    double err_y = rough_error(reach, Y) + WIDER * reach;
-    y_lo = (y_lo + ring.Y) * ring.rate;
-    y_hi = (y_hi + ring.Y) * ring.rate;
+    product_range(s_lo, s_hi, r0, r1, box.y_lo, box.y_hi);
+    box.err_y = rough_error(reach, Y) + WIDER * reach;
+    box.y_lo = (box.y_lo + ring.Y) * ring.rate;
+    box.y_hi = (box.y_hi + ring.Y) * ring.rate;
     if (ring.shape == Shape::ellipse) {
-        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, x_lo, x_hi);
-        x_lo = (x_lo + ring.X) * ring.rate;
-        x_hi = (x_hi + ring.X) * ring.rate;
-        err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
-    } else {
-        double q_lo, q_hi;
-        product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
-        q_lo -= WIDER;
-        q_hi += WIDER;
-        if (!(q_lo >= -0.99 && q_hi <= 0.99)) return y_sides(y_lo, y_hi, err_y, area);  // x is steep, or gone
-        x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
-        x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
-        err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
+        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, box.x_lo, box.x_hi);
+        box.x_lo = (box.x_lo + ring.X) * ring.rate;
+        box.x_hi = (box.x_hi + ring.X) * ring.rate;
+        box.err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
+        return box;
     }
-    if (!(std::fabs(x_lo - err_x) < 0x1p30 && std::fabs(x_hi + err_x) < 0x1p30)) return 0;  // NaN too
-    unsigned sides = y_sides(y_lo, y_hi, err_y, area);
-    if (edge_of(x_hi, err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
-    if (edge_of(x_lo, err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
+    double q_lo, q_hi;
+    product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
+    q_lo -= WIDER;
+    q_hi += WIDER;
+    box.steep = !(q_lo >= -0.99 && q_hi <= 0.99);
+    if (box.steep) return box;
+    box.x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
+    box.x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
+    box.err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
+    return box;
+}
+
+// The sides of the area that every pass's sample at every angle a0 .. a1
+// (less than half a turn) lies beyond, and so every segment between them;
+// 0 when that cannot be told cheaply. The bounds are trusted only well
+// inside the 32-bit range, where truncation is monotonic. Near a
+// cylinder's edge only y is known, as for one sample (`beyond`).
+unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
+    ArcBox box = arc_box(ring, a0, a1);
+    if (box.steep) return y_sides(box.y_lo, box.y_hi, box.err_y, area);
+    if (!well_in_range(box.x_lo, box.x_hi, box.err_x)) return 0;
+    unsigned sides = y_sides(box.y_lo, box.y_hi, box.err_y, area);
+    if (edge_of(box.x_hi, box.err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
+    if (edge_of(box.x_lo, box.err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
     return sides;
+}
+
+// Whether every pass's sample at every angle a0 .. a1 lies in the area, two
+// pixels in, so that no angle's samples lie beyond a side of it.
+bool arc_inside(const Ring& ring, double a0, double a1, Area area) {
+    ArcBox box = arc_box(ring, a0, a1);
+    auto inside = [](double lo, double hi, double err, std::int32_t a_lo, std::int32_t a_hi) {
+        return well_in_range(lo, hi, err) && lo - err - 2 >= a_lo && hi + err + 2 < a_hi;
+    };
+    return !box.steep && inside(box.x_lo, box.x_hi, box.err_x, area.x_lo, area.x_hi) &&
+           inside(box.y_lo, box.y_hi, box.err_y, area.y_lo, area.y_hi);
 }
 
 // The pass nearest the centre: where it has no cylinder sample, no pass
@@ -298,15 +382,69 @@ void extend_trig(AngleChunk& ch, int j) {
     ch.extended[j] = true;
 }
 
-// The trig of an angle whose samples may be drawn: an ellipse's samples are
-// formed from the double cosine and sine, and need the extended ones only
-// near an integer (chunk_samples); a cylinder's always do.
-void set_trig(const Ring& ring, AngleChunk& ch, int j) {
+// Beyond this bound (angles of some 50,000 degrees) a chunk's double trig
+// is the libm's, angle by angle: a wider bound would send too many samples
+// to the extended evaluation.
+constexpr double MOST_ROTATION_ERROR = 0x1p-32;
+
+// How far the double cosine and sine of a chunk's angles, rotated from the
+// first (slot 1) by the step, may lie from the extended ones of the plain
+// loop, for `count` angles up to `far` degrees in size, the step `step_rad`
+// radians. With u = 2^-53:
+// - The anchor and the step's cosine and sine are extended values rounded
+//   to double: within 1.01 u of the true ones each, 1.43 u as a vector.
+// - One rotation in double: the rounded matrix has norm at most 1 + 1.45 u,
+//   lies within 1.43 u of the true rotation, and its two products and one
+//   sum a coordinate round by at most 2 u of values below 1, 2.9 u as a
+//   vector: after k steps the pair lies within 1.43 u + 4.4 u k of the
+//   true anchor turned by k steps, at most 2^-50 (k + 1).
+// - The walk's angles stray from the anchor plus k da: each sum rounds by
+//   at most 2^-52 of the angle's size (to extended, then to double), and
+//   each angle's radians, and the step's, by 2^-52 of theirs. In radians
+//   (R the size in radians) the plain loop's angle lies within
+//   2^-52 (k + 2) (R + 2 |step|) of the anchor's plus k steps, and cosine
+//   and sine move by no more than their argument.
+// - cosl and sinl lie within 2^-63 of the true values.
+// Summed, with k below count: 2^-50 (count + 1) (1 + R + 2 |step|). Its
+// own roundings are covered many times over: 2^-50 is 8 u, where 4.4 u is
+// needed. A larger bound is always exact: it only takes the extended
+// precision more often.
+double rotation_error(double far, int count, double step_rad) {
+    double R = std::fabs(far) * 0.0175;  // 1 / DEG_PER_RAD, rounded up
+    return 0x1p-50 * (count + 1) * (1 + R + 2 * std::fabs(step_rad));
+}
+
+// The double cosine and sine of angle j by the libm.
+void libm_trig(AngleChunk& ch, int j) {
     double rad = radians(ch.a[j]);
     ch.cos_d[j] = std::cos(rad);
     ch.sin_d[j] = std::sin(rad);
-    ch.extended[j] = false;
-    if (ring.shape == Shape::cylinder) extend_trig(ch, j);
+}
+
+// The double cosine and sine of every angle of the chunk: an ellipse's by
+// rotation from the first angle's extended ones, where the walk's angles
+// are small enough for a tight bound; else the libm's, angle by angle.
+void chunk_trig(AngleChunk& ch) {
+    double far = std::max(std::fabs(ch.a[1]), std::fabs(ch.a[ch.count]));  // the walk is monotonic
+    double err = rotation_error(far, ch.count, ch.step.rad);
+    if (!ch.step.usable || !(err <= MOST_ROTATION_ERROR)) {  // NaN too
+        for (int j = 1; j <= ch.count; ++j) libm_trig(ch, j);
+        ch.rotation_err = 0;
+        return;
+    }
+    extend_trig(ch, 1);
+    ch.cos_d[1] = static_cast<double>(ch.cos_a[1]);
+    ch.sin_d[1] = static_cast<double>(ch.sin_a[1]);
+    for (int j = 2; j <= ch.count; ++j) {
+        ch.cos_d[j] = ch.cos_d[j - 1] * ch.step.cos_d - ch.sin_d[j - 1] * ch.step.sin_d;
+        ch.sin_d[j] = ch.sin_d[j - 1] * ch.step.cos_d + ch.cos_d[j - 1] * ch.step.sin_d;
+    }
+    ch.rotation_err = err;
+}
+
+// The bound of the rotation for every slot a pass's samples use.
+double chunk_rotation_err(const AngleChunk& ch) {
+    return ch.has_before ? std::max(ch.rotation_err, ch.rotation_err_before) : ch.rotation_err;
 }
 
 // Fills a chunk with the angles to come; returns false when there are none.
@@ -335,27 +473,43 @@ bool fill_chunk(const Ring& ring, double nearest, Area area, long double until, 
             int last = ch.count;
             ch.sides[last] = sides;
             ch.exact[last] = true;  // it may start the next chunk's first segment
-            set_trig(ring, ch, last);
+            libm_trig(ch, last);
+            ch.rotation_err = 0;
+            if (ring.shape == Shape::cylinder) extend_trig(ch, last);
             return true;
         }
     }
+    chunk_trig(ch);
+    if (ring.shape == Shape::ellipse && ch.a[ch.count] - from < 180 && arc_inside(ring, from, ch.a[ch.count], area)) {
+        // No angle's samples lie beyond a side: the judgement of each
+        // would find none. Finding none is always exact: it only draws
+        // segments, clipped to the area, that could have been left out.
+        for (int j = 1; j <= ch.count; ++j) {
+            ch.sides[j] = 0;
+            ch.off[j] = ch.gone[j] = false;
+            ch.exact[j] = true;
+        }
+        return true;
+    }
+    double err = ch.rotation_err;
     for (int j = 1; j <= ch.count; ++j) {
-        double rad = radians(ch.a[j]);
-        double cos_a = std::cos(rad), sin_a = std::sin(rad);
-        ch.gone[j] = rough_sample(ring, cos_a, sin_a, nearest).gone;
+        double cos_a = ch.cos_d[j], sin_a = ch.sin_d[j];
+        ch.gone[j] = rough_sample(ring, cos_a, sin_a, nearest, err).gone;
         ch.sides[j] = ch.gone[j] ? 0
-                                 : beyond(rough_sample(ring, cos_a, sin_a, ring.radii.front()),
-                                          rough_sample(ring, cos_a, sin_a, ring.radii.back()), area);
+                                 : beyond(rough_sample(ring, cos_a, sin_a, ring.radii.front(), err),
+                                          rough_sample(ring, cos_a, sin_a, ring.radii.back(), err), area);
         ch.off[j] = (ch.sides[j] & ch.sides[j - 1]) != 0;
     }
-    // The exact cosine and sine where a segment into or out of the angle may
-    // be drawn; the chunk's last angle may start the next chunk's first.
+    // Where a segment into or out of the angle may be drawn, its samples
+    // are formed: a cylinder's from the extended trig, always; an
+    // ellipse's from the double trig, and from the extended only near an
+    // integer (chunk_samples). The chunk's last angle may start the next
+    // chunk's first segment.
     for (int j = 1; j <= ch.count; ++j) {
         ch.exact[j] = !ch.gone[j] && (!ch.off[j] || j == ch.count || !ch.off[j + 1]);
-        if (ch.exact[j]) {
-            set_trig(ring, ch, j);
-            if (ring.shape == Shape::cylinder)
-                ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
+        if (ch.exact[j] && ring.shape == Shape::cylinder) {
+            extend_trig(ch, j);
+            ch.gone[j] = !ring_sample(ring, ch.cos_a[j], ch.sin_a[j], nearest).defined;
         }
     }
     return true;
@@ -369,7 +523,18 @@ bool nothing_drawn(const AngleChunk& ch) {
     return true;
 }
 
-// The chunk's last angle becomes the next chunk's slot 0.
+// Whether every pass draws at every angle of the chunk: none lies off the
+// area or has no sample.
+bool every_angle_drawn(const AngleChunk& ch) {
+    for (int j = 1; j <= ch.count; ++j)
+        if (ch.off[j] || ch.gone[j]) return false;
+    return true;
+}
+
+// The chunk's last angle becomes the next chunk's slot 0. A chunk's end is
+// a seam that cuts nothing: each pass's last sample stays in its trace, and
+// the angle before the next chunk, with its sides and trig, in slot 0, so
+// the next chunk judges and joins its first angle as the plain loop does.
 void carry_over(AngleChunk& ch) {
     ch.a[0] = ch.a[ch.count];
     ch.cos_d[0] = ch.cos_d[ch.count];
@@ -381,26 +546,41 @@ void carry_over(AngleChunk& ch) {
         ch.sin_a[0] = ch.sin_a[ch.count];
     }
     ch.sides[0] = ch.sides[ch.count];
+    ch.rotation_err_before = ch.rotation_err;
     ch.has_before = true;
 }
 
-// One coordinate of an ellipse's sample, (trig * stretch * rp + centre) *
-// rate, truncated, formed in double from the double trig: the double
-// cosine and sine lie within 2^-52 of the extended ones (both are within an
-// ulp of the true value), and each of the four double roundings adds 2^-53
-// of a value below (|stretch * rp| + |centre|) * rate, so the value lies
-// within `slack`, 2^-48 of that, of the one formed in extended precision.
-// A larger slack is always exact: it only takes the extended precision more
-// often. False where the double value lies that near an integer, or beyond
-// the range the double truncation holds: then it is formed again exactly.
-bool ellipse_pixel(double trig_d, double stretch, double rp, double centre, double rate,
-                   double slack, std::int32_t& pixel) {
-    double v = (trig_d * stretch * rp + centre) * rate;
+// One coordinate of an ellipse's samples on one pass, trig * scale +
+// offset in pixels, where scale is stretch * rp * rate and offset centre *
+// rate, formed in double from the double trig: the libm's cosine and sine
+// lie within 2^-52 of the extended ones (both are within an ulp of the true
+// value), a rotated one within `rotation_err` more; scale rounds twice,
+// offset once, the product and the sum once each, each by 2^-53 of a value
+// below (|stretch * rp| + |centre|) * rate. So the value lies within
+// `slack`, 2^-48 of that plus the rotation's share of the reach, of the
+// one formed in extended precision; 2^-53 more covers the rounding of
+// 1 - slack (v - p itself is exact). A larger slack is always exact: it
+// only takes the extended precision more often.
+struct Axis {
+    double scale, offset, slack, top;  // top: 1 - slack
+};
+
+Axis ellipse_axis(double stretch, double rp, double centre, double rate, double rotation_err) {
+    double reach = std::fabs(stretch * rp);
+    double slack = rate * ((0x1p-48 + rotation_err) * reach + 0x1p-48 * (std::fabs(centre) + 1)) + 0x1p-53;
+    return {stretch * rp * rate, centre * rate, slack, 1 - slack};
+}
+
+// The coordinate's pixel from the double trig; false where the double value
+// lies within the slack of an integer, or beyond the range the double
+// truncation holds: then the sample is formed again exactly.
+inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
+    double v = trig_d * axis.scale + axis.offset;
     if (!(std::fabs(v) < 0x1p30)) return false;
     auto p = static_cast<std::int32_t>(v);
     double a = std::fabs(v - p);
     pixel = p;
-    return a >= slack && a <= 1 - slack;
+    return a >= axis.slack && a <= axis.top;
 }
 
 // The samples of the pass at radius rp at the angles of the chunk whose
@@ -412,14 +592,12 @@ void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
             if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
         return;
     }
-    double slack_x = 0x1p-48 * ring.rate * (std::fabs(ring.k * rp) + std::fabs(ring.X) + 1);
-    double slack_y = 0x1p-48 * ring.rate * (std::fabs(rp) + std::fabs(ring.Y) + 1);
+    double err = chunk_rotation_err(ch);
+    Axis x = ellipse_axis(ring.k, rp, ring.X, ring.rate, err), y = ellipse_axis(1, rp, ring.Y, ring.rate, err);
     for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
         if (!ch.exact[j]) continue;
         s[j].defined = true;
-        if (ellipse_pixel(ch.cos_d[j], ring.k, rp, ring.X, ring.rate, slack_x, s[j].x) &&
-            ellipse_pixel(ch.sin_d[j], 1, rp, ring.Y, ring.rate, slack_y, s[j].y))
-            continue;
+        if (axis_pixel(ch.cos_d[j], x, s[j].x) && axis_pixel(ch.sin_d[j], y, s[j].y)) continue;
         extend_trig(ch, j);
         s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
     }
@@ -546,10 +724,14 @@ bool turns_hold(const Ring& ring) {
 double stretch_margin(const Ring& ring) { return 2 * std::fabs(ring.da) + turn_drift(ring); }
 
 // Walks the angles of the stretches of every turn (widened by the margin),
-// in order, and jumps over the others: calls visit(w, until) with the walk
-// at the first angle of a stretch, to be walked up to `until` degrees.
-// Returns false, having visited nothing, when it would take more than
-// `most_turns` turns, or more than can be counted.
+// in order, and jumps over the others: calls visit(w, until, jumped) with
+// the walk at the first angle of a stretch, to be walked up to `until`
+// degrees. `jumped` says whether angles were left out just before it (or
+// it is the walk's first): stretches overlap by their margins, across a
+// turn too, and a stretch that begins where the walk already is continues
+// the one before, angle after angle. Returns false, having visited
+// nothing, when it would take more than `most_turns` turns, or more than
+// can be counted.
 template <class Visit>
 bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
                     Visit visit) {
@@ -562,13 +744,19 @@ bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, lon
     // Counted, not compared: far out a turn's number no longer changes by
     // one, and an infinite start angle has no number at all (NaN).
     if (!(turns <= most_turns)) return false;
+    bool jumped = true;  // nothing stands before the first angle
     for (long double n = 0; !w.done && n < turns; ++n) {
         long double turn = first_turn + n;
         for (const Stretch& s : stretches) {
             long double from = turn * 360 + s.lo - margin, until = turn * 360 + s.hi + margin;
             if (w.done || until < w.a) continue;
-            if (w.a < from) jump_to(ring, w, from);
-            if (!w.done && w.a <= until) visit(w, until);
+            if (w.a < from) {
+                jump_to(ring, w, from);
+                jumped = true;
+            }
+            if (w.done || w.a > until) continue;
+            visit(w, until, jumped);
+            jumped = false;  // the walk stands on the angle after the last one visited
         }
     }
     return true;
@@ -609,9 +797,14 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
             carry_over(ch);
             continue;
         }
+        bool every_drawn = every_angle_drawn(ch);
         for (std::size_t p = 0; p < ring.radii.size(); ++p) {
             Sample s[CHUNK + 1];
             chunk_samples(ring, ch, ring.radii[p], s);
+            if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
+                for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
+                continue;
+            }
             for (int j = 1; j <= ch.count; ++j) {
                 if (ch.gone[j]) {
                     traces[p].started = false;  // no segment spans the gap
@@ -619,6 +812,10 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
                     continue;
                 }
                 if (ch.off[j]) {
+                    // The segment into j lies beyond a side of the area for
+                    // every pass: it is left out, and the polygon starts
+                    // again from the first sample of the next segment that
+                    // may reach the area.
                     stale[p] = true;
                     continue;
                 }
@@ -647,12 +844,21 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
     std::vector<Trace> traces(ring.radii.size());
     std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
     AngleChunk ch;
-    walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until) {
-        // A new stretch: nothing before its first angle is drawn.
-        ch.has_before = false;
-        ch.sides[0] = 0;
-        std::fill(traces.begin(), traces.end(), Trace{});
-        std::fill(stale.begin(), stale.end(), false);
+    ch.step = trig_step(ring);
+    walk_reaching(ring, area, INFINITY, [&](AngleWalk& w, long double until, bool jumped) {
+        // Where angles were jumped over, every pass's polygon is cut: the
+        // angles jumped lie at least a margin inside a run whose samples
+        // all lie beyond one side of the area, and so do the last angle
+        // visited before the run and the first after it, so that no
+        // segment the plain loop draws from one to the next, through the
+        // samples left out, reaches the area. Where nothing was jumped, the
+        // polygon goes on from the last angle visited, held in slot 0.
+        if (jumped) {
+            ch.has_before = false;
+            ch.sides[0] = 0;
+            std::fill(traces.begin(), traces.end(), Trace{});
+            std::fill(stale.begin(), stale.end(), false);
+        }
         draw_stretch(ring, c, area, nearest, until, w, ch, traces, stale);
     });
 }
@@ -665,14 +871,14 @@ double first_angle_from(const Ring& ring, long double x) {
 
 long double ring_angles_reaching(const Ring& ring, Area area, long double most) {
     long double count = 0;
-    bool bounded = walk_reaching(ring, area, most, [&](AngleWalk& w, long double until) {
+    bool bounded = walk_reaching(ring, area, most, [&](AngleWalk& w, long double until, bool) {
         for (; !w.done && w.a <= until && count <= most; next_angle(ring, w)) ++count;
         if (count > most) jump_to(ring, w, INFINITY);  // enough: end the walk
     });
     // A cylinder's edges are walked too, wherever they lie, to tell whether
     // samples are left out: as many turns of them at most.
     if (ring.shape == Shape::cylinder && !ring.radii.empty())
-        bounded = bounded && walk_stretches(ring, cylinder_edges(ring), most, [&](AngleWalk& w, long double) {
+        bounded = bounded && walk_stretches(ring, cylinder_edges(ring), most, [&](AngleWalk& w, long double, bool) {
                       jump_to(ring, w, INFINITY);  // the turns are what count here
                   });
     return bounded && count <= most ? count : INFINITY;
@@ -686,10 +892,10 @@ bool ring_complete(const Ring& ring) {
     const std::vector<double>& radii = ring.radii;
     double farthest = std::fabs(radii.front()) > std::fabs(radii.back()) ? radii.front() : radii.back();
     bool complete = true;
-    walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until) {
+    walk_stretches(ring, cylinder_edges(ring), INFINITY, [&](AngleWalk& w, long double until, bool) {
         for (; complete && !w.done && w.a <= until; next_angle(ring, w)) {
             double rad = radians(w.a);
-            if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest).trusted) continue;
+            if (rough_sample(ring, std::cos(rad), std::sin(rad), farthest, 0).trusted) continue;
             long double cos_a = cosl(rad), sin_a = sinl(rad);
             for (double rp : ring.radii)
                 if (!ring_sample(ring, cos_a, sin_a, rp).defined) complete = false;

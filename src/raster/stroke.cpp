@@ -10,6 +10,7 @@
 #include "raster/exact.hpp"
 #include "raster/footprint.hpp"
 #include "raster/parallel_line.hpp"
+#include "raster/per_thread.hpp"
 
 namespace plix {
 
@@ -35,15 +36,12 @@ double offset_direction(double ddx, double ddy) {
 }
 
 // The pixels a stroke's plotted samples can reach along one axis, from the
-// end at a to the end at b: they lie between the points at `from` and `to`
-// of the way (give or take a sample at either end), offset by up to the
-// half-width, moved by the truncations and by the rounding of the parallel
-// lines' ends to floats. False when no sample is plotted at all.
-bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::int32_t half,
+// end at a to the end at b: they lie between the points at the fractions f0
+// and f1 (both in 0 .. 1) of the way, give or take a sample at either end,
+// offset by up to the half-width, moved by the truncations and by the
+// rounding of the parallel lines' ends to floats.
+void reach_between(std::int32_t a, std::int32_t b, long double f0, long double f1, std::int32_t half,
                    long double& lo, long double& hi) {
-    if (std::isnan(to) || from >= to) return false;  // kf >= kt: no sample lies between
-    long double f0 = std::isnan(from) ? 0 : std::clamp<long double>(from, 0, 1);
-    long double f1 = std::clamp<long double>(to, 0, 1);
     long double span = static_cast<long double>(b) - a;
     long double p0 = a + f0 * span, p1 = a + f1 * span;
     long double far = std::max(std::fabs(1.0L * a), std::fabs(1.0L * b));
@@ -53,7 +51,16 @@ bool reach_between(std::int32_t a, std::int32_t b, double from, double to, std::
     long double spread = half + 6 + (far + half + 1) * 0x1p-21L;
     lo = std::min(p0, p1) - spread;
     hi = std::max(p0, p1) + spread;
-    return true;
+}
+
+// Whether some parallel line's kf = trunc(L * from) lies below all its
+// samples however large `from` is: where the product leaves the 32-bit
+// range (NaN included), trunc_i32 gives INT32_MIN, and the line plots from
+// its start. A line is at most `longest` whole pixels long. A lower bound
+// on the product's reach is always exact: it only takes more lines as
+// plotting from their start.
+bool from_below_every_sample(double from, long double longest) {
+    return std::isnan(from) || longest * from >= 0x1p31L;
 }
 
 // Whether all a stroke can touch in the area has its colour already
@@ -103,7 +110,7 @@ void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, s
     }
     float step = sample_step(half);
     bool together = !Plain && band_fits(x0, y0, x1, y1, half);
-    thread_local std::vector<Line> lines;  // kept from stroke to stroke: no allocation each time
+    auto& lines = per_thread<std::vector<Line>>();  // kept from stroke to stroke: no allocation each time
     lines.clear();
     RecentRuns recent;
     for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {
@@ -156,9 +163,15 @@ void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area
 
 Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
                   double to, std::int32_t half) {
+    long double far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
+    long double length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
+    // The float ends of a parallel line move its length by 2^-23 of their size at most.
+    bool from_start = from_below_every_sample(from, length + 2 + (far + half + 1) * 0x1p-22L);
+    if (std::isnan(to) || (!from_start && from >= to)) return NO_AREA;  // kf >= kt: no sample lies between
+    long double f0 = from_start ? 0 : std::clamp<long double>(from, 0, 1), f1 = std::clamp<long double>(to, 0, 1);
     long double x_lo, x_hi, y_lo, y_hi;
-    if (!reach_between(x0, x1, from, to, half, x_lo, x_hi)) return NO_AREA;
-    reach_between(y0, y1, from, to, half, y_lo, y_hi);
+    reach_between(x0, x1, f0, f1, half, x_lo, x_hi);
+    reach_between(y0, y1, f0, f1, half, y_lo, y_hi);
     auto pixel = [](long double v) { return trunc_i32(std::clamp<long double>(v, INT32_MIN, INT32_MAX)); };
     return {pixel(x_lo), pixel(x_hi + 1), pixel(y_lo), pixel(y_hi + 1)};
 }

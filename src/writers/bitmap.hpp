@@ -17,6 +17,9 @@ struct RowBands {
     bool (*make)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
     void (*release)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
 };
+// How the image shows the canvas: as it is, or flipped left to right (x),
+// top to bottom (y) or both, for film exposed through its back.
+enum class Mirror { none, x, y, xy };
 
 struct Bitmap {
     const std::uint8_t* rows;  // szy rows of szx bytes, bottom row first; a 1 bit is white
@@ -25,6 +28,9 @@ struct Bitmap {
     std::int32_t dpi;          // recorded by PNG and TIFF
     int threads;               // the encoders that can spread use as many
     const RowBands* bands = nullptr;  // null: every row is there already
+    bool invert = false;       // black and white exchanged: a negative
+    Mirror mirror = Mirror::none;
+    std::int32_t XFRAME = 0;   // the pixels across that a mirror flips, from the left; 0: all XPIX
 };
 
 }  // namespace plix

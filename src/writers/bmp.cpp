@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "writers/rows.hpp"
 
@@ -13,6 +14,23 @@ namespace {
 // counts overflows for canvases above 256 MiB.
 std::int64_t image_size(std::int32_t XPIX, std::int32_t YPIX) {
     return std::int64_t{XPIX} * YPIX / 8;
+}
+
+// The rows of a transformed picture, bottom row first, each as the image
+// shows it: band by band from the canvas's bottom, or from its top where
+// the picture turns it.
+bool emit_picture_rows(const Bitmap& b, ByteSink& sink) {
+    std::vector<std::uint8_t> shown(row_bytes(b));
+    auto size = static_cast<std::size_t>(b.XPIX / 8);
+    bool turned = flips_y(b);
+    return for_each_band(b, turned, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
+        for (std::int32_t i = 0; i < y_hi - y_lo; ++i) {
+            std::int32_t y = turned ? y_hi - 1 - i : y_lo + i;
+            show_row(b, b.rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.szx), false, shown.data());
+            if (!sink_write(sink, shown.data(), size)) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -54,9 +72,10 @@ bool bmp_emit(const Bitmap& b, ByteSink& sink) {
                                  "PNG, TIFF and PBM can hold it");
     auto header = bmp_header(b.XPIX, b.YPIX);
     if (!sink_write(sink, header.data(), header.size())) return false;
+    if (b.XPIX / 8 <= 0 || b.YPIX <= 0) return true;
+    if (transformed(b)) return emit_picture_rows(b, sink);
     std::int64_t row_bytes = b.XPIX / 8;
     std::int64_t total = std::int64_t{b.szx} * b.szy;
-    if (row_bytes <= 0 || b.YPIX <= 0) return true;
     return for_each_band(b, false, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
         if (row_bytes == b.szx) {
             std::int64_t start = y_lo * row_bytes;

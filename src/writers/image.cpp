@@ -8,6 +8,7 @@
 #include "writers/durable.hpp"
 #include "writers/pbm.hpp"
 #include "writers/png.hpp"
+#include "writers/rows.hpp"
 #include "writers/tiff.hpp"
 
 namespace plix {
@@ -44,11 +45,13 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 // Only the BMP is defined for a canvas without pixels (the header alone);
-// and every format reads whole rows of the canvas.
+// and every format reads whole rows of the canvas, as the BMP does to
+// mirror or invert them.
 bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
-    if (format == Format::bmp) return true;
+    bool whole_rows = std::int64_t{b.szx} * 8 >= b.XPIX && b.szy >= b.YPIX;
+    if (format == Format::bmp && (whole_rows || !transformed(b))) return true;
     if (b.XPIX <= 0 || b.YPIX <= 0) return sink_refuse(sink, "the canvas has no pixels, and only a BMP can hold that");
-    if (std::int64_t{b.szx} * 8 < b.XPIX || b.szy < b.YPIX) return sink_refuse(sink, "the canvas is smaller than its size");
+    if (!whole_rows) return sink_refuse(sink, "the canvas is smaller than its size");
     return true;
 }
 
@@ -56,7 +59,7 @@ bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
 
 bool format_named(std::string_view name, Format& format) {
     for (const FormatEntry& e : FORMATS)
-        if (name == e.name) {
+        if (same_ignoring_case(name, e.name)) {
             format = e.format;
             return true;
         }
@@ -94,24 +97,23 @@ std::vector<std::uint8_t> image_bytes(Format format, const Bitmap& b) {
     return out;
 }
 
-bool image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why) {
+Commit image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why) {
     DurableFile file;
     if (!durable_open(path, file)) {
         why = std::strerror(errno);
-        return false;
+        if (file.target != path) why += " (at " + file.target + ", where the link leads)";
+        return Commit::failed;
     }
     ByteSink sink;
     sink.fd = file.fd;
     if (!image_emit(format, b, sink)) {
         why = sink_failure(sink);
         durable_abandon(file);
-        return false;
+        return Commit::failed;
     }
-    if (!durable_commit(file)) {
-        why = std::strerror(errno);
-        return false;
-    }
-    return true;
+    Commit placed = durable_commit(file);
+    if (placed != Commit::done) why = std::strerror(errno);
+    return placed;
 }
 
 bool image_write_fd(Format format, const Bitmap& b, int fd, std::string& why) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "writers/bitmap.hpp"
+#include "writers/durable.hpp"
 #include "writers/sink.hpp"
 
 namespace plix {
@@ -17,8 +18,8 @@ namespace plix {
 enum class Format { bmp, png, tiff, pbm };
 
 // The format with this name ("bmp", "png", "tiff", "pbm"), and the one a
-// file name's extension names (.bmp, .png, .tif, .tiff, .pbm, in either
-// case). False when there is none.
+// file name's extension names (.bmp, .png, .tif, .tiff, .pbm), in either
+// case. False when there is none.
 bool format_named(std::string_view name, Format& format);
 bool format_of_file(std::string_view path, Format& format);
 
@@ -33,7 +34,9 @@ std::vector<std::uint8_t> image_bytes(Format format, const Bitmap& b);
 
 // Writes the image to `path`, whole or not at all (durable.hpp), or to the
 // open descriptor `fd` (standard output). False, with `why` set, on failure.
-bool image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why);
+// A file in place whose name may not survive a crash is Commit::unsynced,
+// with `why` set too.
+Commit image_write_file(Format format, const Bitmap& b, const std::string& path, std::string& why);
 bool image_write_fd(Format format, const Bitmap& b, int fd, std::string& why);
 
 }  // namespace plix

@@ -24,10 +24,8 @@ bool pbm_emit(const Bitmap& b, ByteSink& sink) {
             const TopRows& rows = part.rows;
             block.resize(size * static_cast<std::size_t>(rows.count));
             std::uint8_t* out = block.data();
-            for (std::int32_t r = rows.first; r < rows.first + rows.count; ++r) {
-                const std::uint8_t* row = row_at(rows, r);
-                for (std::size_t i = 0; i < size; ++i) *out++ = static_cast<std::uint8_t>(~row[i]);  // 1 is black here
-            }
+            for (std::int32_t r = rows.first; r < rows.first + rows.count; ++r, out += size)
+                show_row(b, row_at(rows, r), true, out);  // 1 is black here
             if (!sink_write(sink, block.data(), block.size())) return false;
         }
         return true;

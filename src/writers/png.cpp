@@ -47,7 +47,7 @@ bool pump(z_stream& z, Deflated& d, int flush) {
 
 // A part's rows, each behind its filter byte, deflated raw: the zlib
 // header and the checksum belong to the whole stream.
-void deflate_part(const TopRows& rows, std::size_t size, bool last, Deflated& d) {
+void deflate_part(const Bitmap& b, const TopRows& rows, std::size_t size, bool last, Deflated& d) {
     z_stream z{};
     if (deflateInit2(&z, LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     try {
@@ -60,7 +60,7 @@ void deflate_part(const TopRows& rows, std::size_t size, bool last, Deflated& d)
             std::int32_t n = std::min(stage_rows, end - r);
             for (std::int32_t i = 0; i < n; ++i) {
                 stage[i * line] = FILTER_NONE;
-                std::copy_n(row_at(rows, r + i), size, stage.data() + i * line + 1);
+                show_row(b, row_at(rows, r + i), false, stage.data() + i * line + 1);
             }
             auto len = static_cast<uInt>(line * static_cast<std::size_t>(n));
             d.adler = adler32(d.adler, stage.data(), len);
@@ -140,7 +140,7 @@ bool write_data(png_structp png, const Bitmap& b, ByteSink& sink) {
             out[0].used = out[0].bytes.size();
         }
         encode_parts(parts.size(), b.threads, [&](std::size_t i) {
-            deflate_part(parts[i].rows, size, parts[i].index + 1 == count, out[i]);
+            deflate_part(b, parts[i].rows, size, parts[i].index + 1 == count, out[i]);
         });
         for (std::size_t i = 0; i < parts.size(); ++i) {
             Deflated& d = out[i];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "writers/bitmap.hpp"
+#include "writers/durable.hpp"
 #include "writers/sink.hpp"
 
 namespace plix {
@@ -23,6 +24,32 @@ inline std::size_t row_bytes(const Bitmap& b) { return (static_cast<std::size_t>
 inline const std::uint8_t* row_from_top(const Bitmap& b, std::int32_t r) {
     return b.rows + static_cast<std::size_t>(b.YPIX - 1 - r) * static_cast<std::size_t>(b.szx);
 }
+
+// Whether the image shows the canvas other than byte for byte.
+inline bool transformed(const Bitmap& b) { return b.invert || b.mirror != Mirror::none; }
+
+// Whether the picture is the canvas turned top to bottom.
+inline bool flips_y(const Bitmap& b) { return b.mirror == Mirror::y || b.mirror == Mirror::xy; }
+
+// The canvas row that is row r from the top of the picture: r from the
+// canvas's top, or, turned top to bottom, from its bottom.
+inline const std::uint8_t* picture_row(const Bitmap& b, std::int32_t r) {
+    return flips_y(b) ? b.rows + static_cast<std::size_t>(r) * static_cast<std::size_t>(b.szx) : row_from_top(b, r);
+}
+
+// From the canvas row of a picture row to that of the row below it.
+inline std::ptrdiff_t picture_step(const Bitmap& b) {
+    return flips_y(b) ? static_cast<std::ptrdiff_t>(b.szx) : -static_cast<std::ptrdiff_t>(b.szx);
+}
+
+// A canvas row as the image shows it, row_bytes(b) bytes into `out`,
+// mirrored in x and inverted as asked; `ones_black` for the formats whose 1
+// bit is black. The one place every format's rows take their transform,
+// so that all formats show the same picture. A mirror in x flips the first
+// XFRAME pixels of the row, the frame; the columns right of it, which only
+// round a row up to whole words, stay at the right and come out as the
+// background: white, or black when inverted.
+void show_row(const Bitmap& b, const std::uint8_t* row, bool ones_black, std::uint8_t* out);
 
 // Rows in a part of about `bytes` bytes: at least one. Parts depend on the
 // image alone, not on the threads or the bands, so the file's bytes do not
@@ -40,7 +67,8 @@ inline std::size_t parts_per_round(const Bitmap& b, std::size_t part_bytes) {
     return std::max<std::size_t>({1, static_cast<std::size_t>(std::max(b.threads, 1)), ROUND_BYTES / part_bytes});
 }
 
-// Rows first .. first + count - 1 from the top, wherever they are held.
+// Rows first .. first + count - 1 from the top of the picture, wherever
+// they are held.
 struct TopRows {
     const std::uint8_t* top;  // row `first`
     std::ptrdiff_t step;      // from a row to the one below it
@@ -67,11 +95,13 @@ void encode_parts(std::size_t count, int threads, Encode encode) {
         for (std::size_t i = next++; i < count; i = next++) encode(i);
     };
     std::vector<std::thread> helpers;
+    sigset_t old = durable_hold_signals();  // the helpers leave them to the thread that writes the file
     try {
         for (int t = 1; t < threads && static_cast<std::size_t>(t) < count; ++t) helpers.emplace_back(take);
     } catch (...) {
         // no more threads: those there are, and the caller, take every part
     }
+    durable_release_signals(old);
     take();
     for (std::thread& h : helpers) h.join();
 }
@@ -95,11 +125,13 @@ bool for_each_band(const Bitmap& b, bool from_top, ByteSink& sink, Visit visit) 
     return true;
 }
 
-// Hands the image's parts of `part_rows` rows from the top (the last may be
-// shorter) to encode_round in order, in rounds of at most `round` parts,
-// however the bands cut them: a part within a band is read where it lies, a
-// part that two bands share from a copy of its rows. Returns false when a
-// band cannot be made or a round fails.
+// Hands the image's parts of `part_rows` rows from the top of the picture
+// (the last may be shorter) to encode_round in order, in rounds of at most
+// `round` parts, however the bands cut them: a part within a band is read
+// where it lies, a part that two bands share from a copy of its rows. The
+// bands come in the picture's order: from the canvas's top, or from its
+// bottom where the picture turns it. Returns false when a band cannot be
+// made or a round fails.
 template <class Round>
 bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t round, ByteSink& sink,
                          Round encode_round) {
@@ -113,12 +145,13 @@ bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t ro
         return ok;
     };
     auto keep = [&](std::int32_t from, std::int32_t to) {  // copies rows from .. to - 1 into the carry
-        for (std::int32_t r = from; r < to; ++r) carry.insert(carry.end(), row_from_top(b, r), row_from_top(b, r) + size);
+        for (std::int32_t r = from; r < to; ++r) carry.insert(carry.end(), picture_row(b, r), picture_row(b, r) + size);
         carried.top = carry.data();
         carried.count += to - from;
     };
-    return for_each_band(b, true, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
-        std::int32_t r = b.YPIX - y_hi, end = b.YPIX - y_lo;
+    bool turned = flips_y(b);
+    return for_each_band(b, !turned, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
+        std::int32_t r = turned ? y_lo : b.YPIX - y_hi, end = turned ? y_hi : b.YPIX - y_lo;
         if (carried.count > 0) {
             std::int32_t whole = std::min(part_rows, b.YPIX - carried.first);
             std::int32_t take = std::min(whole - carried.count, end - r);
@@ -137,7 +170,7 @@ bool for_each_part_round(const Bitmap& b, std::int32_t part_rows, std::size_t ro
                 return true;
             }
             parts.push_back({static_cast<std::size_t>(r / part_rows),
-                             {row_from_top(b, r), -static_cast<std::ptrdiff_t>(b.szx), r, count}});
+                             {picture_row(b, r), picture_step(b), r, count}});
             if (parts.size() >= round && !send()) return false;
         }
         if (!send()) return false;

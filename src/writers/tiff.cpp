@@ -222,10 +222,8 @@ void encode_strip(const Bitmap& b, const TopRows& part, Strip& s) {
         if (!t || !set_bilevel(t, b, part.count, part.count)) return;
         std::size_t size = row_bytes(b);
         std::vector<std::uint8_t> rows(size * static_cast<std::size_t>(part.count));
-        for (std::int32_t r = 0; r < part.count; ++r) {
-            const std::uint8_t* row = row_at(part, part.first + r);
-            for (std::size_t i = 0; i < size; ++i) rows[r * size + i] = static_cast<std::uint8_t>(~row[i]);
-        }
+        for (std::int32_t r = 0; r < part.count; ++r)
+            show_row(b, row_at(part, part.first + r), true, rows.data() + r * size);  // 1 is black here
         std::uint64_t* offsets = nullptr;
         std::uint64_t* counts = nullptr;
         if (TIFFWriteEncodedStrip(t, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0 &&

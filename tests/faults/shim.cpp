@@ -5,6 +5,12 @@
 //
 //   PLIX_FAULT_SIGNAL=CALL:SIG   raise signal SIG when CALL is made: fsync
 //                                (of a regular file), link or rename
+//   PLIX_FAULT_SIGNAL_AFTER=CALL:SIG
+//                                send SIG to the process as CALL returns
+//                                having made a name: link, or create (an
+//                                openat with O_CREAT)
+//   PLIX_FAULT_EIO=CALL          CALL fails with EIO once done: "fsync dir",
+//                                or "close" of a file open for writing
 //   PLIX_FAULT_NO_TMPFILE=1      opening an unnamed file fails, as on a file
 //                                system without O_TMPFILE
 //   PLIX_FAULT_READ_EIO_AFTER=N  read delivers N bytes in all, then EIO
@@ -40,10 +46,29 @@ void log_call(const char* what) {
     ::close(fd);
 }
 
-void maybe_signal(const char* call) {
-    const char* wanted = std::getenv("PLIX_FAULT_SIGNAL");
+// The signal `variable` asks for at `call`, or 0.
+int signal_wanted(const char* variable, const char* call) {
+    const char* wanted = std::getenv(variable);
     std::size_t n = std::strlen(call);
-    if (wanted && std::strncmp(wanted, call, n) == 0 && wanted[n] == ':') ::raise(std::atoi(wanted + n + 1));
+    return wanted && std::strncmp(wanted, call, n) == 0 && wanted[n] == ':' ? std::atoi(wanted + n + 1) : 0;
+}
+
+void maybe_signal(const char* call) {
+    if (int sig = signal_wanted("PLIX_FAULT_SIGNAL", call)) ::raise(sig);
+}
+
+// Sent to the process, not to the thread: any thread that does not block it
+// may take it, and the return is delayed to give one the time.
+void maybe_signal_after(const char* call) {
+    if (int sig = signal_wanted("PLIX_FAULT_SIGNAL_AFTER", call)) {
+        ::kill(::getpid(), sig);
+        ::usleep(20000);
+    }
+}
+
+bool eio_wanted(const char* call) {
+    const char* wanted = std::getenv("PLIX_FAULT_EIO");
+    return wanted && std::strcmp(wanted, call) == 0;
 }
 
 long env_number(const char* name) {
@@ -63,14 +88,33 @@ int fsync(int fd) {
     bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     log_call(dir ? "fsync dir" : "fsync file");
     if (!dir) maybe_signal("fsync");
-    return next<int (*)(int)>("fsync")(fd);
+    int rc = next<int (*)(int)>("fsync")(fd);
+    if (dir && eio_wanted("fsync dir")) {
+        errno = EIO;
+        return -1;
+    }
+    return rc;
+}
+
+int close(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    struct stat st {};
+    bool image = flags >= 0 && (flags & O_ACCMODE) == O_WRONLY && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int rc = next<int (*)(int)>("close")(fd);
+    if (image && eio_wanted("close")) {
+        errno = EIO;
+        return -1;
+    }
+    return rc;
 }
 
 int linkat(int olddir, const char* oldpath, int newdir, const char* newpath, int flags) {
     log_call("link");
     maybe_signal("link");
-    return next<int (*)(int, const char*, int, const char*, int)>("linkat")(olddir, oldpath, newdir, newpath,
-                                                                            flags);
+    int rc = next<int (*)(int, const char*, int, const char*, int)>("linkat")(olddir, oldpath, newdir, newpath,
+                                                                              flags);
+    if (rc == 0) maybe_signal_after("link");
+    return rc;
 }
 
 int renameat(int olddir, const char* oldpath, int newdir, const char* newpath) {
@@ -94,7 +138,9 @@ int openat(int dir, const char* path, int flags, ...) {
             return -1;
         }
     }
-    return next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    int fd = next<int (*)(int, const char*, int, ...)>("openat")(dir, path, flags, mode);
+    if (fd >= 0 && (flags & O_TMPFILE) != O_TMPFILE && (flags & O_CREAT)) maybe_signal_after("create");
+    return fd;
 }
 
 ssize_t read(int fd, void* buf, size_t count) {

@@ -42,7 +42,7 @@ elseif(CASE STREQUAL "no_argument")
   run_plix()
   expect("exit status" "${status}" 1)
   expect("standard output" "${out}" "${BANNER}--- filename:(null) OPEN ERR ---")
-  expect_match("standard error" "${err}" "^usage: plix DRAWING[^\n]*--help[^\n]*\n$")
+  expect_match("standard error" "${err}" "^usage: plix \\[OPTION\\]\\.\\.\\. FILE\\.\\.\\.[^\n]*--help[^\n]*\n$")
 elseif(CASE STREQUAL "double_dash")
   # After --, --help is the drawing's path.
   run_plix(-- --help)
