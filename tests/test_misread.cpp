@@ -134,15 +134,22 @@ TEST(Misread, WellFormedDrawingsGiveNone) {
 }
 
 TEST(Misread, GeneratedRecordsGiveNone) {
-    const char* codes[] = {"B", "G", "PX", "PR", "F", "LI", "J", "CL", "CZ", "RA", "RS", "TX", "TR"};
+    // F comes last, so that no random figure lands on a random canvas: the
+    // warnings are what is judged here, not the drawing.
+    const char* codes[] = {"B", "G", "PX", "PR", "LI", "J", "CL", "CZ", "RA", "RS", "TX", "TR", "F"};
     std::mt19937 rng(21);
     auto in = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
     auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::string text;
-    for (int i = 0; i < 2000; ++i)
-        text += rec(codes[whole(0, 12)], whole(-999, 9999), whole(-99, 999), whole(-99, 999), whole(-9, 99),
-                    in(-9999.999, 99999.999), in(-9999.999, 99999.999), in(-9999.999, 99999.999),
-                    "W B"[whole(0, 2)], in(-9999.999, 99999.999));
+    for (int i = 0; i < 2050; ++i) {
+        // One field after another: the order in which a call's arguments
+        // are formed differs between compilers.
+        const char* code = codes[i < 2000 ? whole(0, 11) : 12];
+        int i1 = whole(-999, 9999), i2 = whole(-99, 999), i3 = whole(-99, 999), i4 = whole(-9, 99);
+        double r1 = in(-9999.999, 99999.999), r2 = in(-9999.999, 99999.999), r3 = in(-9999.999, 99999.999);
+        char col = "W B"[whole(0, 2)];
+        text += rec(code, i1, i2, i3, i4, r1, r2, r3, col, in(-9999.999, 99999.999));
+    }
     EXPECT_EQ(misread_warnings(run_text(text, "g.txt").err), "");
 }
 
