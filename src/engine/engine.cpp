@@ -211,21 +211,21 @@ void drop_figures(Engine& e) {
 bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, std::int32_t YPIX) {
     flush_figures(e);  // they belong on the canvas about to be replaced
     std::int64_t bytes = std::int64_t{DX} * DY;
-    // The plain loops draw the whole canvas: they are the bands' oracle. A
-    // check draws nothing.
-    bool in_bands = e.options.draw && bytes > e.options.memory && !e.options.plain_loops;
+    // The plain loops draw the whole canvas: they are the bands' oracle.
+    bool in_bands = bytes > e.options.memory && !e.options.plain_loops;
     Canvas made;
     made.DX = DX;
     made.DY = DY;
-    if (e.options.draw) {
-        try {
-            made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands));
-            made.bytes.resize(static_cast<std::size_t>(bytes));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        if (!in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
+    try {
+        // A check takes the canvas's address space only, as bands do, and
+        // touches none of it: it refuses the canvases a run refuses for
+        // their size.
+        made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands || !e.options.draw));
+        made.bytes.resize(static_cast<std::size_t>(bytes));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    if (e.options.draw && !in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
     made.made = true;
     made.in_bands = in_bands;
     made.XPIX = XPIX;
