@@ -220,8 +220,7 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
         // A check takes the canvas's address space only, as bands do, and
         // touches none of it: it refuses the canvases a run refuses for
         // their size.
-        made.bytes = CanvasBytes(Unfilled<std::uint8_t>(in_bands || !e.options.draw));
-        made.bytes.resize(static_cast<std::size_t>(bytes));
+        made.bytes = CanvasBytes(static_cast<std::size_t>(bytes), in_bands || !e.options.draw);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -8,70 +8,53 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <type_traits>
-#include <new>
 #include <utility>
-#include <vector>
 
 namespace plix {
 
-// Address space for `bytes` bytes, mapped without memory reserved for it:
-// a page is given memory when it is first touched. Null when there is no
-// room.
-void* map_unreserved(std::size_t bytes);
-void unmap_unreserved(void* at, std::size_t bytes);
+// The canvas's bytes in one block, left unset when it is made: a large
+// canvas is filled by all the threads at once, not by the allocation, and
+// none of it is touched to make it. An `unreserved` block is address space
+// alone (map_unreserved), for a canvas larger than memory: only the band of
+// rows being drawn is ever touched. A copy holds bytes of its own.
+struct CanvasBytes {
+    using iterator = std::uint8_t*;
+    using const_iterator = const std::uint8_t*;
 
-// Leaves new elements unset, as `new T[n]` does: a large canvas is filled
-// by all the threads at once instead of by the allocation. With `unreserved`
-// the elements are address space alone (map_unreserved), for a canvas
-// larger than memory: only the band of rows being drawn is ever touched.
-template <class T>
-struct Unfilled : std::allocator<T> {
+    CanvasBytes() = default;
+    // Throws std::bad_alloc when there is no room.
+    CanvasBytes(std::size_t size, bool unreserved);
+    CanvasBytes(const CanvasBytes& other);
+    CanvasBytes(CanvasBytes&& other) noexcept { swap(other); }
+    CanvasBytes& operator=(CanvasBytes other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~CanvasBytes();
+
+    std::uint8_t* data() { return at; }
+    const std::uint8_t* data() const { return at; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    iterator begin() { return at; }
+    iterator end() { return at + count; }
+    const_iterator begin() const { return at; }
+    const_iterator end() const { return at + count; }
+    // `size` bytes of `value`, in a block of memory (tests).
+    void assign(std::size_t size, std::uint8_t value);
+    void swap(CanvasBytes& other) noexcept {
+        std::swap(at, other.at);
+        std::swap(count, other.count);
+        std::swap(unreserved, other.unreserved);
+    }
+
+    std::uint8_t* at = nullptr;
+    std::size_t count = 0;
     bool unreserved = false;
-    using is_always_equal = std::false_type;
-    using propagate_on_container_copy_assignment = std::true_type;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-    template <class U>
-    struct rebind {
-        using other = Unfilled<U>;
-    };
-    Unfilled() = default;
-    explicit Unfilled(bool unreserved_) noexcept : unreserved(unreserved_) {}
-    template <class U>
-    Unfilled(const Unfilled<U>& other) noexcept : unreserved(other.unreserved) {}
-    T* allocate(std::size_t n) {
-        if (!unreserved) return std::allocator<T>::allocate(n);
-        void* at = n <= SIZE_MAX / sizeof(T) ? map_unreserved(n * sizeof(T)) : nullptr;
-        if (!at) throw std::bad_alloc();
-        return static_cast<T*>(at);
-    }
-    void deallocate(T* at, std::size_t n) {
-        if (unreserved)
-            unmap_unreserved(at, n * sizeof(T));
-        else
-            std::allocator<T>::deallocate(at, n);
-    }
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U>
-    bool operator==(const Unfilled<U>& other) const noexcept {
-        return unreserved == other.unreserved;
-    }
-    template <class U>
-    bool operator!=(const Unfilled<U>& other) const noexcept {
-        return unreserved != other.unreserved;
-    }
 };
 
-using CanvasBytes = std::vector<std::uint8_t, Unfilled<std::uint8_t>>;
+bool operator==(const CanvasBytes& a, const CanvasBytes& b);
+inline bool operator!=(const CanvasBytes& a, const CanvasBytes& b) { return !(a == b); }
 
 struct Canvas {
     CanvasBytes bytes;                // DY rows of DX bytes, all 0xFF when made, unless in bands
