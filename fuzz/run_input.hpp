@@ -31,10 +31,12 @@ constexpr std::int64_t FUZZ_MAX_CANVAS_BYTES = 32 * 1024;
 // Why: under the sanitizers and coverage instrumentation the drawing loops
 // run some thirty times slower, and a record such as 999 spokes 99 pixels
 // wide still sets up a million parallel lines on any canvas: seconds for one
-// record, minutes for an input of many. Ten million samples keep the
-// slowest input within seconds, and every handler, every stroke, ring and
-// clipping path is still reached by the many figures below the cap.
-constexpr long double FUZZ_MAX_FIGURE_WORK = 1e7;
+// record, minutes for an input of many. Each input is drawn four or five
+// times (one thread, three, the plain loops, tidied, in bands), so three
+// million samples keep the slowest input within seconds, and every handler,
+// every stroke, ring and clipping path is still reached by the many
+// figures below the cap.
+constexpr long double FUZZ_MAX_FIGURE_WORK = 3e6;
 
 // The most work the plain loops may take for one figure of a fuzz run
 // (plain_loop_work); a figure that would take more is drawn by the
