@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ostream>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <utility>
 
 #include "engine/pool.hpp"

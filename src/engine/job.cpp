@@ -14,9 +14,7 @@ namespace {
 
 // Samples a stroke takes at most, counting only what can lie on the canvas.
 long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
-    long double length =
-        std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0));
-    length = std::min<long double>(length, std::int64_t{8} * c.DX + c.DY);
+    long double length = std::min<long double>(stroke_length(s.x0, s.y0, s.x1, s.y1), std::int64_t{8} * c.DX + c.DY);
     long double lines = s.half == 0 ? 1 : 20.0L * s.half;
     return lines * length * (s.half == 0 ? 1 : 5);
 }
@@ -42,8 +40,7 @@ long double ring_angles(FigureJob& job, const Canvas& c) {
 // float counter stops growing.
 long double stroke_plain_work(const StrokeSpec& s) {
     constexpr long double MOST_SAMPLES_A_LINE = 0x1p25L;
-    long double length = std::max(std::llabs(std::int64_t{s.x1} - s.x0), std::llabs(std::int64_t{s.y1} - s.y0)) +
-                         2.0L * s.half + 2;
+    long double length = stroke_length(s.x0, s.y0, s.x1, s.y1) + 2.0L * s.half + 2;
     long double lines = s.half == 0 ? 1 : 20.0L * s.half + 1;
     return lines * std::min(length * (s.half == 0 ? 1 : 5), MOST_SAMPLES_A_LINE);
 }

@@ -71,8 +71,7 @@ template <bool Black>
 bool stroke_done(const std::uint8_t* canvas, std::int32_t DX, Area area, std::int32_t x0,
                  std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
                  std::int32_t half) {
-    long double length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
-    long double samples = (half == 0 ? 1.0L : 100.0L * half) * length;
+    long double samples = (half == 0 ? 1.0L : 100.0L * half) * stroke_length(x0, y0, x1, y1);
     return footprint_done<Black>(canvas, DX, area, stroke_footprint(x0, y0, x1, y1, from, to, half), samples);
 }
 
@@ -80,8 +79,7 @@ bool stroke_done(const std::uint8_t* canvas, std::int32_t DX, Area area, std::in
 // its positions well within range.
 bool band_fits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                std::int32_t half) {
-    std::int64_t far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
-    return half >= 1 && half <= BAND_WIDEST_HALF && far + half <= BAND_SAFE_COORDINATE;
+    return half >= 1 && half <= BAND_WIDEST_HALF && farthest_end(x0, y0, x1, y1) + half <= BAND_SAFE_COORDINATE;
 }
 
 template <bool Black, bool Plain>
@@ -163,10 +161,9 @@ void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area
 
 Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
                   double to, std::int32_t half) {
-    long double far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
-    long double length = std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
+    long double far = farthest_end(x0, y0, x1, y1);
     // The float ends of a parallel line move its length by 2^-23 of their size at most.
-    bool from_start = from_below_every_sample(from, length + 2 + (far + half + 1) * 0x1p-22L);
+    bool from_start = from_below_every_sample(from, stroke_length(x0, y0, x1, y1) + 2 + (far + half + 1) * 0x1p-22L);
     if (std::isnan(to) || (!from_start && from >= to)) return NO_AREA;  // kf >= kt: no sample lies between
     long double f0 = from_start ? 0 : std::clamp<long double>(from, 0, 1), f1 = std::clamp<long double>(to, 0, 1);
     long double x_lo, x_hi, y_lo, y_hi;

@@ -6,11 +6,23 @@
 // and `to` of the length, counted from the first end, are plotted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "raster/canvas.hpp"
 
 namespace plix {
+
+// A stroke's length in whole pixels along its longer axis, and the largest
+// size of a coordinate of its ends; in 64 bits, so that ends anywhere in
+// the 32-bit range cannot overflow.
+inline std::int64_t stroke_length(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return std::max(std::llabs(std::int64_t{x1} - x0), std::llabs(std::int64_t{y1} - y0));
+}
+inline std::int64_t farthest_end(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
+}
 
 // The next parallel line's offset across the band: the sum is rounded to a
 // float, so the offsets are not exact tenths.
