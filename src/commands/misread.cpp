@@ -156,7 +156,7 @@ void judge_tabs(std::string_view line, Findings& out) {
 
 }  // namespace
 
-void warn_misread(std::string_view line, std::string_view command, Console& con) {
+void find_misread(std::string_view line, std::string_view command, std::vector<LineWarning>& warnings) {
     Findings found;
     if (!command.empty()) {
         Findings fields;
@@ -173,7 +173,7 @@ void warn_misread(std::string_view line, std::string_view command, Console& con)
     judge_tabs(line, found);
     std::sort(found.found.begin(), found.found.end(),
               [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
-    for (const Finding& f : found.found) con_warn_at(con, static_cast<int>(f.offset) + 1, f.text);
+    for (Finding& f : found.found) warnings.push_back({static_cast<int>(f.offset) + 1, std::move(f.text)});
 }
 
 }  // namespace plix

@@ -7,13 +7,17 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 
 namespace plix {
 
-// `line` holds at least RECORD_MIN_LENGTH characters; `command` is the
-// command its code names ("B", "LI"), empty when none does.
-void warn_misread(std::string_view line, std::string_view command, Console& con);
+// Adds to `warnings`, in the order of their columns, what the record line
+// holds that was likely misread. `line` holds at least RECORD_MIN_LENGTH
+// characters; `command` is the command its code names ("B", "LI"), empty
+// when none does. Nothing here depends on the records before the line, so
+// a line is judged on any thread before it runs.
+void find_misread(std::string_view line, std::string_view command, std::vector<LineWarning>& warnings);
 
 }  // namespace plix

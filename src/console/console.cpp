@@ -1,5 +1,6 @@
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdarg>
 #include <cerrno>
@@ -78,6 +79,34 @@ std::string_view escaped(char c, char (&hex)[5]) {
     return std::string_view(hex, 4);
 }
 
+constexpr std::size_t INT_MOST = 11;  // "-2147483648"
+
+std::size_t write_int(char* at, std::int32_t v) {
+    return static_cast<std::size_t>(std::to_chars(at, at + INT_MOST, v).ptr - at);
+}
+
+// Calls put(piece) for the characters of the drawing as the console shows
+// them: as they are, but on a terminal every control character as \xHH.
+template <typename Put>
+void drawing_pieces(std::string_view text, bool to_terminal, Put put) {
+    if (!to_terminal) {
+        put(text);
+        return;
+    }
+    for (char c : text) {
+        bool control = static_cast<unsigned char>(c) < ' ' || c == '\x7F';
+        char hex[5];
+        put(control ? escaped(c, hex) : std::string_view(&c, 1));
+    }
+}
+
+// Adds a part to the piece, for which the console would ask room for `most`
+// characters.
+void add_part(FormattedText& t, std::string_view part, std::size_t most) {
+    t.reach = std::max(t.reach, t.bytes.size() - t.mark + most);
+    t.bytes.append(part.data(), part.size());
+}
+
 }  // namespace
 
 void con_print(Console& con, const char* format, ...) {
@@ -104,11 +133,7 @@ void con_print(Console& con, const char* format, ...) {
     va_end(again);
 }
 
-void con_int(Console& con, std::int32_t v) {
-    constexpr std::size_t MOST = 11;  // "-2147483648"
-    char* at = con_room(con, MOST);
-    con.pending.used += static_cast<std::size_t>(std::to_chars(at, at + MOST, v).ptr - at);
-}
+void con_int(Console& con, std::int32_t v) { con.pending.used += write_int(con_room(con, INT_MOST), v); }
 
 void con_real(Console& con, double v, int width, int decimals) {
     con.pending.used += format_fixed(con_room(con, FIXED_MOST), v, width, decimals);
@@ -117,15 +142,38 @@ void con_real(Console& con, double v, int width, int decimals) {
 void con_warn(Console& con, std::string_view text) { diagnostic(con, "warning", text); }
 
 void con_drawing_text(Console& con, std::string_view text) {
-    if (!con.to_terminal) {
-        con_text(con, text);
-        return;
-    }
-    for (char c : text) {
-        bool control = static_cast<unsigned char>(c) < ' ' || c == '\x7F';
-        char hex[5];
-        con_text(con, control ? escaped(c, hex) : std::string_view(&c, 1));
-    }
+    drawing_pieces(text, con.to_terminal, [&](std::string_view piece) { con_text(con, piece); });
+}
+
+void begin_piece(FormattedText& t) {
+    t.mark = t.bytes.size();
+    t.reach = 0;
+}
+
+void put_text(FormattedText& t, std::string_view text) { add_part(t, text, text.size()); }
+
+void put_drawing_text(FormattedText& t, std::string_view text, bool to_terminal) {
+    drawing_pieces(text, to_terminal, [&](std::string_view piece) { put_text(t, piece); });
+}
+
+void put_int(FormattedText& t, std::int32_t v) {
+    char digits[INT_MOST];
+    add_part(t, std::string_view(digits, write_int(digits, v)), INT_MOST);
+}
+
+void put_real(FormattedText& t, double v, int width, int decimals) {
+    char digits[FIXED_MOST];
+    add_part(t, std::string_view(digits, format_fixed(digits, v, width, decimals)), FIXED_MOST);
+}
+
+void con_put(Console& con, std::string_view piece, std::size_t reach) {
+    char* room = con_room(con, reach);
+    if (!piece.empty()) std::memcpy(room, piece.data(), piece.size());
+    con.pending.used += piece.size();
+}
+
+void con_warn_all(Console& con, const LineWarning* first, const LineWarning* end) {
+    for (; first != end; ++first) con_warn_at(con, first->column, first->text);
 }
 
 void con_warn_at(Console& con, int column, std::string_view text) { diagnostic(con, "warning", text, column); }

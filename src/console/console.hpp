@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plix {
 
@@ -75,6 +76,36 @@ void con_error(Console& con, std::string_view text);
 // "plix: TEXT" on the error channel: what concerns the run as a whole
 // rather than a line of the drawing.
 void tool_error(std::ostream& err, std::string_view text);
+
+// Console text formatted away from the console, on any thread, to be put
+// among its lines later: the bytes, and for the piece since `mark` the most
+// room its parts asked for on the way (an int or a real asks for its widest
+// form), so that putting it in hands on the pending lines exactly where
+// printing it part by part would have.
+struct FormattedText {
+    std::string bytes;
+    std::size_t mark = 0;   // where the piece being formatted begins
+    std::size_t reach = 0;  // ... and the room it asked for, from there
+};
+
+// Begins a piece; the parts after it as con_text, con_drawing_text, con_int
+// and con_real print them.
+void begin_piece(FormattedText& t);
+void put_text(FormattedText& t, std::string_view text);
+void put_drawing_text(FormattedText& t, std::string_view text, bool to_terminal);
+void put_int(FormattedText& t, std::int32_t v);
+void put_real(FormattedText& t, double v, int width, int decimals);
+// Prints a piece formatted earlier, `reach` the room it asked for (at most
+// a block).
+void con_put(Console& con, std::string_view piece, std::size_t reach);
+
+// A warning about a line found before the line is run, to be told then:
+// `column` from 1, or 0 when it concerns the whole line.
+struct LineWarning {
+    int column;
+    std::string text;
+};
+void con_warn_all(Console& con, const LineWarning* first, const LineWarning* end);
 
 // Hands the pending lines and diagnostics on; the first failure to write
 // the lines is told on the error channel.

@@ -25,25 +25,26 @@ constexpr CodeTest CODE_TABLE[] = {
 };
 
 // " %c%c%c%c i1=%d i2=%d i3=%d i4=%d r1=%7.3f r2=%7.3f r3=%7.3f r4=%7.3f col=%c \n"
-void print_echo(Console& con, const DrawingRecord& rec) {
+void format_echo(const DrawingRecord& rec, bool to_terminal, FormattedText& echo) {
     using namespace std::string_view_literals;
-    con_text(con, " "sv);
-    con_drawing_text(con, std::string_view(rec.code, sizeof rec.code));
+    begin_piece(echo);
+    put_text(echo, " "sv);
+    put_drawing_text(echo, std::string_view(rec.code, sizeof rec.code), to_terminal);
     const std::int32_t ints[] = {rec.i1, rec.i2, rec.i3, rec.i4};
     constexpr std::string_view int_names[] = {" i1="sv, " i2="sv, " i3="sv, " i4="sv};
     for (int i = 0; i < 4; ++i) {
-        con_text(con, int_names[i]);
-        con_int(con, ints[i]);
+        put_text(echo, int_names[i]);
+        put_int(echo, ints[i]);
     }
     const double reals[] = {rec.r1, rec.r2, rec.r3, rec.r4};
     constexpr std::string_view real_names[] = {" r1="sv, " r2="sv, " r3="sv, " r4="sv};
     for (int i = 0; i < 4; ++i) {
-        con_text(con, real_names[i]);
-        con_real(con, reals[i], 7, 3);
+        put_text(echo, real_names[i]);
+        put_real(echo, reals[i], 7, 3);
     }
-    con_text(con, " col="sv);
-    con_drawing_text(con, std::string_view(&rec.col, 1));
-    con_text(con, " \n"sv);
+    put_text(echo, " col="sv);
+    put_drawing_text(echo, std::string_view(&rec.col, 1), to_terminal);
+    put_text(echo, " \n"sv);
 }
 
 // The entry of the code table that a code's first two characters select,
@@ -98,17 +99,17 @@ bool looks_loose(std::string_view line) {
     return loose_texts(line, texts, problem) && !command_named(texts.fields[0]).empty();
 }
 
-void judge_short_line(std::string_view line, Console& con) {
+void judge_short_line(std::string_view line, std::vector<LineWarning>& warnings) {
     if (looks_like_record(line)) {
-        con_warn(con, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
-                          " characters, and it has " + std::to_string(line.size()));
+        warnings.push_back({0, "this line is not read: a record needs " + std::to_string(RECORD_MIN_LENGTH) +
+                                   " characters, and it has " + std::to_string(line.size())});
     } else if (looks_loose(line)) {
         std::size_t tab = line.find('\t');
         std::string why = "this line is not read: its fields are not in their columns (plix --tidy puts them there)";
         if (tab == std::string_view::npos)
-            con_warn(con, why);
+            warnings.push_back({0, why});
         else
-            con_warn_at(con, static_cast<int>(tab) + 1, why + "; a tab counts as one column");
+            warnings.push_back({static_cast<int>(tab) + 1, why + "; a tab counts as one column"});
     }
 }
 
@@ -117,14 +118,16 @@ Handler handler_of(const DrawingRecord& rec) {
     return t ? t->handler : nullptr;
 }
 
-void run_record(std::string_view line, DrawState& st, Console& con) {
-    DrawingRecord rec = decode_record(line);
-    print_echo(con, rec);
-    warn_misread(line, command_of(rec.code), con);
-    if (Handler handler = handler_of(rec))
-        handler(rec, st, con);
-    else
-        con_warn(con, "record ignored: no command has the code \"" + shown_bytes(std::string_view(rec.code, sizeof rec.code)) + "\"");
+Handler prepare_record(std::string_view line, bool to_terminal, DrawingRecord& rec, FormattedText& echo,
+                       std::vector<LineWarning>& warnings) {
+    rec = decode_record(line);
+    format_echo(rec, to_terminal, echo);
+    find_misread(line, command_of(rec.code), warnings);
+    Handler handler = handler_of(rec);
+    if (!handler)
+        warnings.push_back({0, "record ignored: no command has the code \"" +
+                                   shown_bytes(std::string_view(rec.code, sizeof rec.code)) + "\""});
+    return handler;
 }
 
 }  // namespace plix

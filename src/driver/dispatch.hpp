@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "commands/commands.hpp"
 
@@ -26,14 +27,18 @@ bool looks_like_record(std::string_view line);
 // apart by blanks, in field order (`LI 0 1 2 3`).
 bool looks_loose(std::string_view line);
 
-// Warns about a line too short to be a record (without its newline) that
-// would be one with blanks added, or with its fields moved into their
-// columns; comments are passed in silence.
-void judge_short_line(std::string_view line, Console& con);
+// Adds the warning about a line too short to be a record (without its
+// newline) that would be one with blanks added, or with its fields moved
+// into their columns; comments are passed in silence.
+void judge_short_line(std::string_view line, std::vector<LineWarning>& warnings);
 
-// Decodes the record line, prints its echo line and runs its command; a
-// code that matches no command is warned about. `line` holds at least
-// RECORD_MIN_LENGTH characters.
-void run_record(std::string_view line, DrawState& st, Console& con);
+// Decodes the record line into `rec`, formats its echo line into a piece of
+// `echo` and adds to `warnings` what it holds that was likely misread, and
+// that its code names no command; returns the handler its code selects, or
+// nullptr. Nothing of it depends on the records before, so records are
+// prepared on any thread before they run: the echo, then the warnings, then
+// the handler. `line` holds at least RECORD_MIN_LENGTH characters.
+Handler prepare_record(std::string_view line, bool to_terminal, DrawingRecord& rec, FormattedText& echo,
+                       std::vector<LineWarning>& warnings);
 
 }  // namespace plix

@@ -1,13 +1,16 @@
 #include "driver/reader.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "driver/dispatch.hpp"
+#include "driver/read_ahead.hpp"
 
 namespace plix {
 
@@ -17,6 +20,15 @@ constexpr char CTRL_Z = 26;       // ends the input, as text mode has always don
 // The fields end at column 59 and a T record's text at column 200: nothing
 // from this position on is ever decoded.
 constexpr std::size_t KEPT = 200;
+constexpr std::size_t CHUNK = 1 << 16;  // characters asked for in one read
+// Workers that prepare lines at most: the one thread that runs them takes
+// longer a line than this many prepare it in (the echo line, the warnings),
+// and more would only take the CPUs the figures are drawn on.
+constexpr int MOST_READING_WORKERS = 3;
+
+// The threads that prepare lines beside the one that runs them: as many as
+// the engine draws with, less that one.
+int reading_workers(const DrawState& st) { return std::min(thread_count(st.engine) - 1, MOST_READING_WORKERS); }
 
 std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
     if (in.fd < 0) {
@@ -32,31 +44,6 @@ std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
     }
     in.error = errno;
     return 0;
-}
-
-// A line read so far: its first KEPT characters, and its length.
-struct LineSoFar {
-    char text[KEPT];
-    std::size_t kept = 0, length = 0;
-};
-
-// Adds characters that hold no carriage return and no Ctrl-Z.
-void add_plain(LineSoFar& line, const char* chars, std::size_t n) {
-    std::size_t take = std::min(n, KEPT - line.kept);
-    std::memcpy(line.text + line.kept, chars, take);
-    line.kept += take;
-    line.length += n;
-}
-
-// Adds characters one by one, leaving out carriage returns; false at a
-// Ctrl-Z, which ends the input.
-bool add_each(LineSoFar& line, const char* chars, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (chars[i] == '\r') continue;
-        if (chars[i] == CTRL_Z) return false;
-        add_plain(line, chars + i, 1);
-    }
-    return true;
 }
 
 // Why a line not read as a B record would be one: a byte-order mark or
@@ -90,70 +77,160 @@ void note_lost_b(std::string_view line, bool is_record, long line_no, DrawState&
     if (!why.empty()) st.lost_b = "line " + std::to_string(line_no) + " would be one, but " + why;
 }
 
-// Runs a complete line when it is a record. Returns false at a stop line.
-// A line that would be a record but for its length or its layout (an
-// editor stripped its trailing blanks, its fields stand apart by blanks or
-// tabs) is not read, and is warned about.
-bool run_line(const LineSoFar& line, DrawState& st, Console& con) {
-    if (line.text[0] == '.') return false;
-    bool is_record = line.length > RECORD_MIN_LENGTH;
-    note_lost_b(std::string_view(line.text, line.kept - 1), is_record, con.line, st);
-    if (is_record)
-        run_record(std::string_view(line.text, line.kept), st, con);
-    else
-        judge_short_line(std::string_view(line.text, line.kept - 1), con);
+// Whether a read of the file may wait for its characters: all but a
+// regular file's may.
+bool may_wait(int fd) {
+    struct stat s;
+    return fd >= 0 && (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode));
+}
+
+// The input, cut into blocks of lines. A line is kept to its first KEPT
+// characters.
+struct Splitter {
+    explicit Splitter(TextInput& input) : in(input), streaming(may_wait(input.fd)) {}
+    TextInput& in;
+    std::unique_ptr<char[]> chunk{new char[CHUNK]};
+    std::size_t size = 0, pos = 0;  // of the chunk read last, and how far it is cut
+    // Whether a read may wait: on a pipe or a terminal the lines read are run
+    // before more are asked for, as they come.
+    bool streaming;
+    long line_no = 1;  // of the line being cut
+    bool over = false;  // at the end of the input, a Ctrl-Z, a stop line or a failed read
+    bool failed = false;
+    std::string cut;  // the line the input or a Ctrl-Z ended within, as far as kept
+};
+
+// Adds characters that hold no carriage return and no Ctrl-Z to the line.
+void add_plain(LineBlock& b, KeptLine& line, const char* chars, std::size_t n) {
+    std::size_t take = std::min(n, KEPT - line.kept);
+    b.text.append(chars, take);
+    line.kept += take;
+    line.length += n;
+}
+
+// Adds characters one by one, leaving out carriage returns; false at a
+// Ctrl-Z, which ends the input.
+bool add_each(LineBlock& b, KeptLine& line, const char* chars, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chars[i] == '\r') continue;
+        if (chars[i] == CTRL_Z) return false;
+        add_plain(b, line, chars + i, 1);
+    }
+    return true;
+}
+
+// The input ends within `line`: it is kept for its warning, not run.
+void end_within(Splitter& sp, LineBlock& b, const KeptLine& line) {
+    sp.over = true;
+    sp.cut = kept_text(b, line);
+    b.text.resize(line.at);
+}
+
+// Cuts lines into the block until it holds `most`, the input, a Ctrl-Z or a
+// stop line ends them, or, on a stream, the characters read so far end.
+void fill_block(Splitter& sp, LineBlock& b, std::size_t most) {
+    b.text.clear();
+    b.lines.clear();
+    b.first_line = sp.line_no;
+    KeptLine line;
+    for (;;) {
+        if (sp.pos == sp.size) {
+            if (sp.streaming && !b.lines.empty() && line.length == 0) return;
+            sp.size = input_read(sp.in, sp.chunk.get(), CHUNK);
+            sp.pos = 0;
+            if (sp.size == 0) {
+                sp.failed = sp.in.error != 0;
+                end_within(sp, b, line);
+                return;
+            }
+        }
+        // Up to the next newline, in one piece unless it holds a carriage
+        // return or a Ctrl-Z.
+        const char* start = sp.chunk.get() + sp.pos;
+        std::size_t left = sp.size - sp.pos;
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', left));
+        std::size_t size = newline ? static_cast<std::size_t>(newline - start) + 1 : left;
+        sp.pos += size;
+        if (!std::memchr(start, '\r', size) && !std::memchr(start, CTRL_Z, size)) {
+            add_plain(b, line, start, size);
+        } else if (!add_each(b, line, start, size)) {
+            end_within(sp, b, line);
+            return;
+        }
+        if (!newline) continue;
+        b.lines.push_back(line);
+        ++sp.line_no;
+        if (is_stop(b, line)) {
+            sp.over = true;
+            return;
+        }
+        if (b.lines.size() == most) return;
+        line = KeptLine{b.text.size(), 0, 0};
+    }
+}
+
+// Runs the lines of a prepared block: a record's echo line, its warnings and
+// its command, a shorter line's warnings. Returns false at a stop line.
+bool run_block(const LineBlock& b, DrawState& st, Console& con) {
+    for (std::size_t i = 0; i < b.lines.size(); ++i) {
+        const KeptLine& line = b.lines[i];
+        con.line = b.first_line + static_cast<long>(i);
+        if (is_stop(b, line)) return false;
+        note_lost_b(without_newline(b, line), is_record(line), con.line, st);
+        const PreparedLine& p = b.prepared[i];
+        if (is_record(line))
+            con_put(con, std::string_view(b.echo.bytes).substr(p.echo_begin, p.echo_end - p.echo_begin), p.echo_reach);
+        con_warn_all(con, b.warnings.data() + p.warnings_begin, b.warnings.data() + p.warnings_end);
+        if (p.handler) p.handler(p.rec, st, con);
+    }
     return true;
 }
 
 // The input ends within a line, which is dropped: said unless it holds
 // nothing or is a stop line.
-void warn_if_cut(const LineSoFar& line, long line_no, Console& con) {
-    std::string_view kept(line.text, line.kept);
+void warn_if_cut(std::string_view kept, long line_no, Console& con) {
     if (kept.find_first_not_of(" \t") == std::string_view::npos || kept[0] == '.') return;
     con.line = line_no;
     con_warn(con, "this line is not read: the input ends before its newline");
 }
 
-// Reads lines until the input, a Ctrl-Z or a stop line ends them. Returns
-// false when a read failed before that.
-bool read_lines(TextInput& in, DrawState& st, Console& con) {
-    char block[1 << 16];
-    LineSoFar line;
-    long line_no = 1;
-    for (;;) {
-        std::size_t n = input_read(in, block, sizeof block);
-        if (n == 0) break;
-        for (std::size_t i = 0; i < n;) {
-            // Up to the next newline, in one piece unless it holds a carriage
-            // return or a Ctrl-Z.
-            const char* start = block + i;
-            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', n - i));
-            std::size_t size = newline ? static_cast<std::size_t>(newline - start) + 1 : n - i;
-            i += size;
-            if (!std::memchr(start, '\r', size) && !std::memchr(start, CTRL_Z, size))
-                add_plain(line, start, size);
-            else if (!add_each(line, start, size)) {
-                warn_if_cut(line, line_no, con);
-                return true;
-            }
-            if (!newline) continue;
-            con.line = line_no++;
-            if (!run_line(line, st, con)) return true;
-            line = LineSoFar{};
+// The block to cut lines into next, or null: the input is over, every
+// block is in flight, or a stream would have to be read while lines already
+// read wait to run.
+LineBlock* may_fill(const Splitter& sp, ReadAhead& ahead) {
+    if (sp.over || (sp.streaming && sp.pos == sp.size && blocks_waiting(ahead))) return nullptr;
+    return free_block(ahead);
+}
+
+// Reads and runs lines until the input, a Ctrl-Z or a stop line ends them,
+// the blocks after the one running cut and prepared meanwhile. Returns false
+// when a read failed before that.
+bool read_lines(TextInput& in, DrawState& st, Console& con, std::size_t block_lines) {
+    Splitter sp(in);
+    ReadAhead ahead(reading_workers(st), con.to_terminal);
+    bool stopped = false;
+    while (!stopped) {
+        while (LineBlock* free = may_fill(sp, ahead)) {
+            fill_block(sp, *free, block_lines);
+            hand_on(ahead);
         }
+        if (!blocks_waiting(ahead)) break;
+        stopped = !run_block(next_block(ahead), st, con);
+        done_with(ahead);
     }
-    if (in.error) {
-        con.line = line_no;
+    if (stopped) return true;
+    if (sp.failed) {
+        con.line = sp.line_no;
         return false;
     }
-    warn_if_cut(line, line_no, con);
+    warn_if_cut(sp.cut, sp.line_no, con);
     return true;
 }
 
 }  // namespace
 
-bool read_drawing(TextInput& in, DrawState& st, Console& con) {
-    bool whole = read_lines(in, st, con);
+bool read_drawing(TextInput& in, DrawState& st, Console& con, std::size_t block_lines) {
+    bool whole = read_lines(in, st, con, block_lines);
     flush_figures(st.engine);  // the canvas is complete once the figures still waiting are drawn
     return whole;
 }

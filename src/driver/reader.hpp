@@ -7,6 +7,7 @@
 // without a newline is dropped.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "commands/state.hpp"
@@ -23,10 +24,17 @@ struct TextInput {
     int error = 0;  // errno of a failed read
 };
 
+// Lines cut and prepared together (the fuzzer takes few, so that its short
+// drawings span many blocks).
+constexpr std::size_t BLOCK_LINES = 256;
+
 // Reads the drawing to its end, its first Ctrl-Z or its first stop line,
 // running every record line against `st`, then draws the figures still
 // waiting. Returns false when a read failed; the input then ends where the
-// failure happened.
-bool read_drawing(TextInput& in, DrawState& st, Console& con);
+// failure happened. The lines are cut into blocks of `block_lines`, each
+// prepared (decoded, echo lines formatted, misreadings judged) on one of a
+// few threads while the lines before it run, in order; every byte of the
+// output is the same as if each line were prepared as it runs.
+bool read_drawing(TextInput& in, DrawState& st, Console& con, std::size_t block_lines = BLOCK_LINES);
 
 }  // namespace plix

@@ -1,0 +1,147 @@
+#include "driver/read_ahead.hpp"
+
+#include <functional>
+#include <system_error>
+
+#include "commands/record.hpp"
+#include "driver/dispatch.hpp"
+
+namespace plix {
+
+namespace {
+
+// Blocks in flight for each worker: one it prepares, one prepared waiting
+// for the caller, and the caller's own in filling and in running. A fixed
+// number keeps the memory a drawing takes to read bounded, however long it is.
+constexpr std::size_t BLOCKS_PER_WORKER = 2;
+constexpr std::size_t CALLER_BLOCKS = 2;
+
+// A stop line ends the reading, and needs nothing.
+void prepare_line(LineBlock& b, const KeptLine& line, PreparedLine& p, bool to_terminal) {
+    p.warnings_begin = b.warnings.size();
+    p.handler = nullptr;
+    if (is_record(line) && !is_stop(b, line)) {
+        p.echo_begin = b.echo.bytes.size();
+        p.handler = prepare_record(kept_text(b, line), to_terminal, p.rec, b.echo, b.warnings);
+        p.echo_end = b.echo.bytes.size();
+        p.echo_reach = b.echo.reach;
+    } else if (!is_stop(b, line)) {
+        judge_short_line(without_newline(b, line), b.warnings);
+    }
+    p.warnings_end = b.warnings.size();
+}
+
+void prepare_block(LineBlock& b, bool to_terminal) {
+    b.prepared.resize(b.lines.size());
+    b.echo.bytes.clear();
+    b.warnings.clear();
+    b.failure = nullptr;
+    for (std::size_t i = 0; i < b.lines.size(); ++i) prepare_line(b, b.lines[i], b.prepared[i], to_terminal);
+}
+
+// Where the block of that count lies in the ring.
+std::size_t slot(const ReadAhead& ahead, std::uint64_t count) {
+    return static_cast<std::size_t>(count % ahead.blocks.size());
+}
+
+// Marks the block of that count prepared.
+void mark_prepared(ReadAhead& ahead, std::uint64_t count) {
+    {
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.ready[slot(ahead, count)] = 1;
+    }
+    ahead.prepared.notify_all();
+}
+
+// A worker: takes the blocks in the order they were handed on until the
+// reading stops. A failure is kept with its block, for the caller to meet.
+void prepare_blocks(ReadAhead& ahead) {
+    for (;;) {
+        std::uint64_t count;
+        {
+            std::unique_lock<std::mutex> lock(ahead.mutex);
+            ahead.to_prepare.wait(lock, [&] { return ahead.stopping || ahead.taken < ahead.filled; });
+            if (ahead.stopping) return;
+            count = ahead.taken++;
+        }
+        LineBlock& b = ahead.blocks[slot(ahead, count)];
+        try {
+            prepare_block(b, ahead.to_terminal);
+        } catch (...) {
+            b.failure = std::current_exception();
+        }
+        mark_prepared(ahead, count);
+    }
+}
+
+// Starts the workers; where a thread cannot be started, the caller
+// prepares what the others do not.
+void start_workers(ReadAhead& ahead) {
+    try {
+        for (int i = 0; i < ahead.workers_wanted; ++i) ahead.workers.emplace_back(prepare_blocks, std::ref(ahead));
+    } catch (const std::system_error&) {
+    }
+}
+
+}  // namespace
+
+bool is_record(const KeptLine& line) { return line.length > static_cast<std::size_t>(RECORD_MIN_LENGTH); }
+
+bool is_stop(const LineBlock& b, const KeptLine& line) { return b.text[line.at] == '.'; }
+
+std::string_view kept_text(const LineBlock& b, const KeptLine& line) {
+    return std::string_view(b.text.data() + line.at, line.kept);
+}
+
+std::string_view without_newline(const LineBlock& b, const KeptLine& line) {
+    return std::string_view(b.text.data() + line.at, line.kept - 1);
+}
+
+ReadAhead::ReadAhead(int workers, bool to_terminal)
+    : workers_wanted(workers),
+      to_terminal(to_terminal),
+      blocks(static_cast<std::size_t>(workers) * BLOCKS_PER_WORKER + (workers > 0 ? CALLER_BLOCKS : 1)),
+      ready(blocks.size(), 0) {}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    to_prepare.notify_all();
+    for (std::thread& t : workers) t.join();
+}
+
+LineBlock* free_block(ReadAhead& ahead) {
+    return ahead.filled - ahead.run < ahead.blocks.size() ? &ahead.blocks[slot(ahead, ahead.filled)] : nullptr;
+}
+
+void hand_on(ReadAhead& ahead) {
+    {
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        ahead.ready[slot(ahead, ahead.filled)] = 0;
+        ++ahead.filled;
+    }
+    if (ahead.filled == 2 && ahead.workers.empty()) start_workers(ahead);
+    ahead.to_prepare.notify_one();
+}
+
+bool blocks_waiting(const ReadAhead& ahead) { return ahead.run < ahead.filled; }
+
+const LineBlock& next_block(ReadAhead& ahead) {
+    LineBlock& b = ahead.blocks[slot(ahead, ahead.run)];
+    std::unique_lock<std::mutex> lock(ahead.mutex);
+    if (ahead.taken == ahead.run) {  // no worker has it: sooner prepared here than waited for
+        ++ahead.taken;
+        lock.unlock();
+        prepare_block(b, ahead.to_terminal);
+        return b;
+    }
+    ahead.prepared.wait(lock, [&] { return ahead.ready[slot(ahead, ahead.run)] != 0; });
+    if (b.failure) std::rethrow_exception(b.failure);
+    return b;
+}
+
+void done_with(ReadAhead& ahead) { ++ahead.run; }
+
+}  // namespace plix
