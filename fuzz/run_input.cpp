@@ -24,6 +24,7 @@ struct Run {
 };
 
 enum class Way { one_thread, three_threads, plain_loops };
+constexpr std::size_t FUZZ_BLOCK_LINES = 2;
 
 // One run of the drawing, drawn one of the ways, a canvas of more than
 // `memory` bytes in bands.
@@ -40,7 +41,10 @@ Run run_once(std::string_view text, Way way, std::int64_t memory = EngineOptions
     o.memory = memory;
     TextInput in;
     in.text = text;
-    read_drawing(in, r.st, con);
+    // On three threads the lines are prepared on two more, two lines a
+    // block, so that the drawing spans many blocks: what the one thread
+    // prepares as it runs each line is the reference.
+    read_drawing(in, r.st, con, way == Way::three_threads ? FUZZ_BLOCK_LINES : BLOCK_LINES);
     con_flush(con);
     r.out = out.str();
     r.err = err.str();

@@ -1,8 +1,12 @@
 // How the reader cuts the drawing into lines and which lines are records.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "driver/reader.hpp"
 #include "harness.hpp"
 
 namespace plix {
@@ -92,6 +96,118 @@ TEST(Reader, WarningsNameTheRecordsLine) {
     EXPECT_EQ(r.err,
               "drawing.txt:3: warning: record ignored: no command has the code \"XY  \"\n"
               "drawing.txt:5: warning: record ignored: no command has the code \"ZZ  \"\n");
+}
+
+// What a reading printed, on both channels, and drew.
+struct Reading {
+    std::string out, err;
+    CanvasBytes canvas;
+    bool whole;
+};
+
+// The drawing read from `in` on `threads`, its lines prepared in blocks of
+// `block_lines`, the console as given.
+Reading read_with(TextInput in, int threads, std::size_t block_lines, Diagnostics diagnostics = Diagnostics::in_blocks,
+                  bool to_terminal = false) {
+    std::ostringstream out, err;
+    Console con{out, err, "d.txt", 0, {}};
+    con.diagnostics = diagnostics;
+    con.to_terminal = to_terminal;
+    DrawState st = new_draw_state();
+    st.engine.options.threads = threads;
+    bool whole = read_drawing(in, st, con, block_lines);
+    con_flush(con);
+    return {out.str(), err.str(), st.engine.canvas.bytes, whole};
+}
+
+Reading read_text(const std::string& text, int threads, std::size_t block_lines,
+                  Diagnostics diagnostics = Diagnostics::in_blocks, bool to_terminal = false) {
+    TextInput in;
+    in.text = text;
+    return read_with(in, threads, block_lines, diagnostics, to_terminal);
+}
+
+void expect_same_reading(const Reading& a, const Reading& b, const std::string& what) {
+    EXPECT_EQ(a.out, b.out) << what;
+    EXPECT_EQ(a.err, b.err) << what;
+    EXPECT_TRUE(a.canvas == b.canvas) << what;
+    EXPECT_EQ(a.whole, b.whole) << what;
+}
+
+// A drawing of many lines, each kind of line and warning among them: points
+// relative to the one before (the state a line's run takes from the lines
+// before it), lines between them, misread fields, short and loose lines,
+// unknown codes, control characters, a CR LF, a line longer than what is
+// kept, comments.
+std::string busy_drawing(int lines) {
+    std::string text = test::rate10();
+    for (int i = 0; i < lines; ++i) {
+        int p = 1 + i % 900;
+        switch (i % 12) {
+            case 0: text += rec("PX", p, -1, 0, 0, 10 + i % 80, 5 + i % 40); break;
+            case 1: text += rec("PR", p, p - 1, 0, 0, 3, i * 7 % 360); break;
+            case 2: text += rec("LI", 0, p - 2, p - 1, i % 5); break;
+            case 3: text += "a comment\n"; break;
+            case 4: text += rec("PX", p, -1, 0, 0, 1, 2).replace(25, 1, ","); break;  // misread r1
+            case 5: text += rec("XY", 0, 0, 0, 0); break;                              // no command
+            case 6: text += rec("LI", 0, 1, 2, 3).substr(0, 40) + "\n"; break;          // too short
+            case 7: text += "LI 0 1 2 3\n"; break;                                    // loose
+            case 8: text += "LI\t0 1 2 3\n"; break;                                  // loose, a tab
+            case 9: text += std::string("P\x01") + rec("PX", p, -1, 0, 0, 4, 4).substr(2); break;
+            case 10: text += rec("PX", p, -1, 0, 0, 5, 6).insert(61, std::string(300, 'x')); break;
+            default: text += rec("PR", p, p - 1, 0, 0, 2, 45).insert(60, "\r"); break;
+        }
+    }
+    return text;
+}
+
+// Lines prepared ahead on threads, in blocks of any size, give every byte
+// of both channels and every pixel that preparing each line as it runs
+// gives, however the input ends, and under every way the console goes out.
+TEST(Reader, ReadingInParallelChangesNoByte) {
+    const std::string busy = busy_drawing(3000);
+    const std::string line = rec("PX", 1, -1, 0, 0, 1, 2);
+    struct Ending {
+        const char* what;
+        std::string text;
+    };
+    const Ending endings[] = {
+        {"the end of the input", busy},
+        {"a stop line", busy.substr(0, busy.size() / 2) + ".\n" + busy},
+        {"a Ctrl-Z", busy.substr(0, busy.size() / 3) + "LI  \x1A" + busy},
+        {"a line without its newline", busy + line.substr(0, 50)},
+    };
+    for (const Ending& e : endings) {
+        Reading alone = read_text(e.text, 1, BLOCK_LINES);
+        for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, BLOCK_LINES})
+            expect_same_reading(read_text(e.text, 4, block), alone,
+                                std::string(e.what) + ", blocks of " + std::to_string(block));
+    }
+    for (Diagnostics d : {Diagnostics::with_lines, Diagnostics::at_once})
+        for (bool terminal : {false, true})
+            expect_same_reading(read_text(busy, 3, 5, d, terminal), read_text(busy, 1, BLOCK_LINES, d, terminal),
+                                "diagnostics " + std::to_string(static_cast<int>(d)) + (terminal ? ", a terminal" : ""));
+}
+
+// From a pipe, whose reads return what has been written, the lines read
+// run before more are waited for, and the run is the same as from memory.
+TEST(Reader, ReadsAPipeAsItsTextInMemory) {
+    const std::string busy = busy_drawing(2000);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < busy.size(); at += 1000) {  // in pieces, as a program writes
+            std::size_t n = std::min<std::size_t>(1000, busy.size() - at);
+            if (::write(ends[1], busy.data() + at, n) != static_cast<ssize_t>(n)) break;
+        }
+        ::close(ends[1]);
+    });
+    TextInput in;
+    in.fd = ends[0];
+    Reading piped = read_with(in, 4, 16);
+    writer.join();
+    ::close(ends[0]);
+    expect_same_reading(piped, read_text(busy, 1, BLOCK_LINES), "from a pipe");
 }
 
 }  // namespace
