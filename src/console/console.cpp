@@ -100,13 +100,6 @@ void drawing_pieces(std::string_view text, bool to_terminal, Put put) {
     }
 }
 
-// Adds a part to the piece, for which the console would ask room for `most`
-// characters.
-void add_part(FormattedText& t, std::string_view part, std::size_t most) {
-    t.reach = std::max(t.reach, t.bytes.size() - t.mark + most);
-    t.bytes.append(part.data(), part.size());
-}
-
 }  // namespace
 
 void con_print(Console& con, const char* format, ...) {
@@ -146,24 +139,18 @@ void con_drawing_text(Console& con, std::string_view text) {
 }
 
 void begin_piece(FormattedText& t) {
-    t.mark = t.bytes.size();
+    t.mark = t.size;
     t.reach = 0;
 }
-
-void put_text(FormattedText& t, std::string_view text) { add_part(t, text, text.size()); }
 
 void put_drawing_text(FormattedText& t, std::string_view text, bool to_terminal) {
     drawing_pieces(text, to_terminal, [&](std::string_view piece) { put_text(t, piece); });
 }
 
-void put_int(FormattedText& t, std::int32_t v) {
-    char digits[INT_MOST];
-    add_part(t, std::string_view(digits, write_int(digits, v)), INT_MOST);
-}
+void put_int(FormattedText& t, std::int32_t v) { t.size += write_int(room_in(t, INT_MOST), v); }
 
 void put_real(FormattedText& t, double v, int width, int decimals) {
-    char digits[FIXED_MOST];
-    add_part(t, std::string_view(digits, format_fixed(digits, v, width, decimals)), FIXED_MOST);
+    t.size += format_fixed(room_in(t, FIXED_MOST), v, width, decimals);
 }
 
 void con_put(Console& con, std::string_view piece, std::size_t reach) {

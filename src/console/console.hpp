@@ -3,6 +3,7 @@
 // FILE:LINE: warning: TEXT form that editors can jump to.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -83,7 +84,8 @@ void tool_error(std::ostream& err, std::string_view text);
 // form), so that putting it in hands on the pending lines exactly where
 // printing it part by part would have.
 struct FormattedText {
-    std::string bytes;
+    std::vector<char> bytes;  // the first `size` of them hold the text
+    std::size_t size = 0;
     std::size_t mark = 0;   // where the piece being formatted begins
     std::size_t reach = 0;  // ... and the room it asked for, from there
 };
@@ -91,7 +93,7 @@ struct FormattedText {
 // Begins a piece; the parts after it as con_text, con_drawing_text, con_int
 // and con_real print them.
 void begin_piece(FormattedText& t);
-void put_text(FormattedText& t, std::string_view text);
+inline void put_text(FormattedText& t, std::string_view text);
 void put_drawing_text(FormattedText& t, std::string_view text, bool to_terminal);
 void put_int(FormattedText& t, std::int32_t v);
 void put_real(FormattedText& t, double v, int width, int decimals);
@@ -113,6 +115,20 @@ void con_flush(Console& con);
 
 // Hands on the whole lines pending, so that `size` more characters fit.
 void con_make_room(Console& con, std::size_t size);
+
+// Room at the end of the piece for a part of `most` characters at most, for
+// which the console would ask as much room.
+inline char* room_in(FormattedText& t, std::size_t most) {
+    t.reach = std::max(t.reach, t.size - t.mark + most);
+    if (t.size + most > t.bytes.size()) t.bytes.resize(std::max(2 * t.bytes.size(), t.size + most));
+    return t.bytes.data() + t.size;
+}
+
+inline void put_text(FormattedText& t, std::string_view text) {
+    char* room = room_in(t, text.size());
+    if (!text.empty()) std::memcpy(room, text.data(), text.size());
+    t.size += text.size();
+}
 
 inline char* con_room(Console& con, std::size_t size) {
     if (con.pending.used + size > PendingOutput::BLOCK) con_make_room(con, size);

@@ -21,9 +21,9 @@ void prepare_line(LineBlock& b, const KeptLine& line, PreparedLine& p, bool to_t
     p.warnings_begin = b.warnings.size();
     p.handler = nullptr;
     if (is_record(line) && !is_stop(b, line)) {
-        p.echo_begin = b.echo.bytes.size();
+        p.echo_begin = b.echo.size;
         p.handler = prepare_record(kept_text(b, line), to_terminal, p.rec, b.echo, b.warnings);
-        p.echo_end = b.echo.bytes.size();
+        p.echo_end = b.echo.size;
         p.echo_reach = b.echo.reach;
     } else if (!is_stop(b, line)) {
         judge_short_line(without_newline(b, line), b.warnings);
@@ -33,7 +33,7 @@ void prepare_line(LineBlock& b, const KeptLine& line, PreparedLine& p, bool to_t
 
 void prepare_block(LineBlock& b, bool to_terminal) {
     b.prepared.resize(b.lines.size());
-    b.echo.bytes.clear();
+    b.echo.size = 0;
     b.warnings.clear();
     b.failure = nullptr;
     for (std::size_t i = 0; i < b.lines.size(); ++i) prepare_line(b, b.lines[i], b.prepared[i], to_terminal);

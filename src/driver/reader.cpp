@@ -179,7 +179,7 @@ bool run_block(const LineBlock& b, DrawState& st, Console& con) {
         note_lost_b(without_newline(b, line), is_record(line), con.line, st);
         const PreparedLine& p = b.prepared[i];
         if (is_record(line))
-            con_put(con, std::string_view(b.echo.bytes).substr(p.echo_begin, p.echo_end - p.echo_begin), p.echo_reach);
+            con_put(con, std::string_view(b.echo.bytes.data() + p.echo_begin, p.echo_end - p.echo_begin), p.echo_reach);
         con_warn_all(con, b.warnings.data() + p.warnings_begin, b.warnings.data() + p.warnings_end);
         if (p.handler) p.handler(p.rec, st, con);
     }
