@@ -38,6 +38,11 @@ const FieldCase FIELD_CASES[] = {
     {"0.3", 0, 0.3},       {"INF", 0, 0},         {"-INF", 0, 0},
     {"NAN", 0, 0},         {"0x1A", 0, 0},        {"9e999", 9, INF},
     {"-9e999", -9, -INF},  {"1e-400", 1, 0},      {std::string("1\0" "2", 3), 1, 1},
+    // A NUL ends the field wherever it stands: before the number, in its
+    // blanks, its point, its exponent or after its sign.
+    {std::string("\0" "5", 2), 0, 0},              {std::string(" \0" " 5", 4), 0, 0},
+    {std::string("1.\0" "5", 4), 1, 1},            {std::string("1e\0" "5", 4), 1, 1},
+    {std::string("1e+\0" "5", 5), 1, 1},           {std::string("-\0" "5", 3), 0, 0},
     // No field is wider than nine columns: both read nine digits at most.
     {"99999999999999999999", 999999999, 999999999},
 };
