@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -208,6 +210,52 @@ TEST(Reader, ReadsAPipeAsItsTextInMemory) {
     writer.join();
     ::close(ends[0]);
     expect_same_reading(piped, read_text(busy, 1, BLOCK_LINES), "from a pipe");
+}
+
+// Characters written to it, counted as they come, for another thread.
+struct CountingBuffer : std::streambuf {
+    std::atomic<std::size_t> written{0};
+    int overflow(int c) override {
+        ++written;
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        written += static_cast<std::size_t>(n);
+        return n;
+    }
+};
+
+// A warning about a line that came through a pipe is told before the
+// reader waits for more, on a terminal at once, even while the pipe holds
+// only the beginning of the line after it.
+TEST(Reader, RunsTheLinesOfAPipeAsTheyCome) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string first = busy_drawing(40) + rec("XY", 0, 0, 0, 0) + "PX  ";  // a warning, a line begun
+    const std::string rest = rec("PX", 1, -1, 0, 0, 1, 2).substr(4) + busy_drawing(40);
+    CountingBuffer told;
+    std::ostream err(&told);
+    bool told_first = false;
+    std::thread writer([&] {
+        if (::write(ends[1], first.data(), first.size()) != static_cast<ssize_t>(first.size())) return;
+        for (int waited = 0; waited < 1000 && !(told_first = told.written > 0); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::write(ends[1], rest.data(), rest.size()) != static_cast<ssize_t>(rest.size())) return;
+        ::close(ends[1]);
+    });
+    std::ostringstream out;
+    Console con{out, err, "d.txt", 0, {}};
+    con.diagnostics = Diagnostics::at_once;
+    DrawState st = new_draw_state();
+    st.engine.options.threads = 4;
+    TextInput in;
+    in.fd = ends[0];
+    read_drawing(in, st, con, 16);
+    con_flush(con);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_TRUE(told_first);
+    EXPECT_EQ(out.str(), read_text(first + rest, 1, BLOCK_LINES).out);
 }
 
 }  // namespace

@@ -97,7 +97,11 @@ struct Splitter {
     long line_no = 1;  // of the line being cut
     bool over = false;  // at the end of the input, a Ctrl-Z, a stop line or a failed read
     bool failed = false;
-    std::string cut;  // the line the input or a Ctrl-Z ended within, as far as kept
+    // A line begun but not ended, as far as kept, and its length: when a
+    // block is handed on before its newline comes, carried into the next;
+    // once the input is over, the line it ended within.
+    std::string held;
+    std::size_t held_length = 0;
 };
 
 // Adds characters that hold no carriage return and no Ctrl-Z to the line.
@@ -119,23 +123,35 @@ bool add_each(LineBlock& b, KeptLine& line, const char* chars, std::size_t n) {
     return true;
 }
 
-// The input ends within `line`: it is kept for its warning, not run.
-void end_within(Splitter& sp, LineBlock& b, const KeptLine& line) {
-    sp.over = true;
-    sp.cut = kept_text(b, line);
+// Takes the line begun out of the block, into the splitter.
+void hold(Splitter& sp, LineBlock& b, const KeptLine& line) {
+    sp.held = kept_text(b, line);
+    sp.held_length = line.length;
     b.text.resize(line.at);
 }
 
-// Cuts lines into the block until it holds `most`, the input, a Ctrl-Z or a
-// stop line ends them, or, on a stream, the characters read so far end.
+// The input ends within `line`: it is kept for its warning, not run.
+void end_within(Splitter& sp, LineBlock& b, const KeptLine& line) {
+    sp.over = true;
+    hold(sp, b, line);
+}
+
+// Cuts lines into the block, after the line held, until it holds `most`,
+// the input, a Ctrl-Z or a stop line ends them, or, on a stream, the
+// characters read so far end.
 void fill_block(Splitter& sp, LineBlock& b, std::size_t most) {
-    b.text.clear();
+    b.text = sp.held;
     b.lines.clear();
     b.first_line = sp.line_no;
-    KeptLine line;
+    KeptLine line{0, sp.held.size(), sp.held_length};
+    sp.held.clear();
+    sp.held_length = 0;
     for (;;) {
         if (sp.pos == sp.size) {
-            if (sp.streaming && !b.lines.empty() && line.length == 0) return;
+            if (sp.streaming && !b.lines.empty()) {  // the lines that came run before more are waited for
+                hold(sp, b, line);
+                return;
+            }
             sp.size = input_read(sp.in, sp.chunk.get(), CHUNK);
             sp.pos = 0;
             if (sp.size == 0) {
@@ -223,7 +239,7 @@ bool read_lines(TextInput& in, DrawState& st, Console& con, std::size_t block_li
         con.line = sp.line_no;
         return false;
     }
-    warn_if_cut(sp.cut, sp.line_no, con);
+    warn_if_cut(sp.held, sp.line_no, con);
     return true;
 }
 
