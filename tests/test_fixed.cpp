@@ -42,13 +42,13 @@ TEST(Fixed, AgreesWithPrintfOverEveryMagnitude) {
     for (int i = 0; i < 200000; ++i) {
         double v = std::ldexp(unit(rng), exponent(rng));
         if (i % 7 == 0) v = std::round(v * 2000) / 2000;  // many exact halves
-        for (auto [width, decimals] : {std::pair{7, 3}, std::pair{0, 6}})
+        for (auto [width, decimals] : {std::pair{7, 3}, std::pair{0, 6}, std::pair{0, 0}, std::pair{5, 1}})
             ASSERT_EQ(ours(v, width, decimals), printf_fixed(v, width, decimals)) << v;
     }
     for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300, 4.9e-324, 9.2e18,
                      1.8446744073709552e19})
-        for (auto [width, decimals] : {std::pair{7, 3}, std::pair{0, 6}})
+        for (auto [width, decimals] : {std::pair{7, 3}, std::pair{0, 6}, std::pair{0, 0}, std::pair{5, 1}})
             EXPECT_EQ(ours(v, width, decimals), printf_fixed(v, width, decimals)) << v;
 }
 

@@ -52,15 +52,14 @@ std::size_t format_fixed(char* out, double v, int width, int decimals) {
     std::uint64_t q;
     if (!scaled(v, decimals, q))
         return static_cast<std::size_t>(std::snprintf(out, FIXED_MOST, "%*.*f", width, decimals, v));
-    char digits[32];  // filled from the end
+    char digits[32];  // filled from the end: q's digits, the point `decimals` of them from the right
     char* at = std::end(digits);
-    std::uint64_t unit = POWERS_OF_TEN[decimals];
-    for (std::uint64_t frac = q % unit, i = 0; i < static_cast<std::uint64_t>(decimals); ++i, frac /= 10)
-        *--at = static_cast<char>('0' + frac % 10);
-    if (decimals > 0) *--at = '.';
-    std::uint64_t whole = q / unit;
-    do *--at = static_cast<char>('0' + whole % 10);
-    while (whole /= 10);
+    int count = 0;
+    do {
+        *--at = static_cast<char>('0' + q % 10);
+        q /= 10;
+        if (++count == decimals) *--at = '.';
+    } while (q != 0 || count <= decimals);  // a digit at least before the point
     if (std::signbit(v)) *--at = '-';  // printf keeps the sign of a value that rounds to 0
     auto len = static_cast<std::size_t>(std::end(digits) - at);
     std::size_t pad = width > static_cast<int>(len) ? static_cast<std::size_t>(width) - len : 0;
