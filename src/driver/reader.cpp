@@ -21,10 +21,11 @@ constexpr char CTRL_Z = 26;       // ends the input, as text mode has always don
 // from this position on is ever decoded.
 constexpr std::size_t KEPT = 200;
 constexpr std::size_t CHUNK = 1 << 16;  // characters asked for in one read
-// Workers that prepare lines at most: the one thread that runs them takes
-// longer a line than this many prepare it in (the echo line, the warnings),
-// and more would only take the CPUs the figures are drawn on.
-constexpr int MOST_READING_WORKERS = 3;
+// Workers that prepare lines at most: two prepare them (decoding, the echo
+// line, the warnings) faster than the one thread runs them (the handlers,
+// the figures handed to the engine), and more would only take the CPUs the
+// figures are drawn on.
+constexpr int MOST_READING_WORKERS = 2;
 
 // The threads that prepare lines beside the one that runs them: as many as
 // the engine draws with, less that one.

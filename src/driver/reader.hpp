@@ -26,7 +26,7 @@ struct TextInput {
 
 // Lines cut and prepared together (the fuzzer takes few, so that its short
 // drawings span many blocks).
-constexpr std::size_t BLOCK_LINES = 256;
+constexpr std::size_t BLOCK_LINES = 128;
 
 // Reads the drawing to its end, its first Ctrl-Z or its first stop line,
 // running every record line against `st`, then draws the figures still
