@@ -80,13 +80,14 @@ bool judge_code(std::string_view line, std::string_view command, Findings& out) 
 // The first number field with characters after its number, or with no
 // number at all, unless a finding of this kind was `told` already; returns
 // how many fields hold letters that are no part of a number, as prose does.
-int judge_numbers(std::string_view line, bool told, Findings& out) {
+int judge_numbers(std::string_view line, const RecordSpans& spans, bool told, Findings& out) {
     int wordy = 0;
-    for (const Field& f : RECORD_FIELDS) {
+    for (std::size_t i = 0; i < std::size(RECORD_FIELDS); ++i) {
+        const Field& f = RECORD_FIELDS[i];
         if (!is_number(f)) continue;
         std::string_view text = field_columns(line, f);
         bool real = f.kind == FieldKind::real;
-        NumberSpan span = number_span(text, real);
+        const NumberSpan& span = spans[i];
         std::string_view rest = without_blanks(text.substr(span.end));
         if (rest.empty()) continue;
         if (std::any_of(rest.begin(), rest.end(), is_letter)) ++wordy;
@@ -156,12 +157,13 @@ void judge_tabs(std::string_view line, Findings& out) {
 
 }  // namespace
 
-void find_misread(std::string_view line, std::string_view command, std::vector<LineWarning>& warnings) {
+void find_misread(std::string_view line, std::string_view command, const RecordSpans& spans,
+                  std::vector<LineWarning>& warnings) {
     Findings found;
     if (!command.empty()) {
         Findings fields;
         bool told = judge_code(line, command, fields);
-        if (judge_numbers(line, told, fields) >= PROSE_FIELDS && letter_between_fields(line)) {
+        if (judge_numbers(line, spans, told, fields) >= PROSE_FIELDS && letter_between_fields(line)) {
             found.add(0, "this line runs as " + std::string(command) +
                              ", but its fields hold words: a comment must be " +
                              std::to_string(RECORD_MIN_LENGTH - 1) + " characters or fewer");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/record.hpp"
 #include "console/console.hpp"
 
 namespace plix {
@@ -16,8 +17,10 @@ namespace plix {
 // Adds to `warnings`, in the order of their columns, what the record line
 // holds that was likely misread. `line` holds at least RECORD_MIN_LENGTH
 // characters; `command` is the command its code names ("B", "LI"), empty
-// when none does. Nothing here depends on the records before the line, so
-// a line is judged on any thread before it runs.
-void find_misread(std::string_view line, std::string_view command, std::vector<LineWarning>& warnings);
+// when none does; `spans` are where decoding the line found its numbers.
+// Nothing here depends on the records before the line, so a line is judged
+// on any thread before it runs.
+void find_misread(std::string_view line, std::string_view command, const RecordSpans& spans,
+                  std::vector<LineWarning>& warnings);
 
 }  // namespace plix

@@ -37,18 +37,14 @@ struct Digits {
     bool exponent = false;
 };
 
-// With `keep` false only the digits' extent is wanted, not their value.
-template <bool keep = true>
 std::size_t take_digits(std::string_view text, std::size_t& at, Digits& d, bool mantissa) {
     std::size_t start = at;
     while (at < text.size() && is_digit(text[at])) {
-        if constexpr (keep) {
-            if (mantissa) {
-                d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-                ++d.count;
-            }
-            d.text[d.size++] = text[at];
+        if (mantissa) {
+            d.value = d.value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            ++d.count;
         }
+        d.text[d.size++] = text[at];
         ++at;
     }
     return at - start;
@@ -72,24 +68,19 @@ double digits_value(Digits& d) {
 // its sign; `at` ends after them. False when it has no digit. Only these
 // reach strtod, so no other form it knows (INF, NAN, hexadecimal) can be
 // read.
-template <bool keep = true>
 bool take_real(std::string_view text, std::size_t& at, Digits& d) {
-    std::size_t digits = take_digits<keep>(text, at, d, true);
+    std::size_t digits = take_digits(text, at, d, true);
     if (at < text.size() && text[at] == '.') {
-        if constexpr (keep) d.text[d.size++] = text[at];
-        ++at;
-        d.after_point = static_cast<int>(take_digits<keep>(text, at, d, true));
+        d.text[d.size++] = text[at++];
+        d.after_point = static_cast<int>(take_digits(text, at, d, true));
         digits += static_cast<std::size_t>(d.after_point);
     }
     if (digits == 0) return false;
     if (at + 1 < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exp_at = at + 1, mark = d.size;
-        if constexpr (keep) d.text[d.size++] = 'e';
-        if (text[exp_at] == '+' || text[exp_at] == '-') {
-            if constexpr (keep) d.text[d.size++] = text[exp_at];
-            ++exp_at;
-        }
-        if (take_digits<keep>(text, exp_at, d, false) > 0) {
+        d.text[d.size++] = 'e';
+        if (text[exp_at] == '+' || text[exp_at] == '-') d.text[d.size++] = text[exp_at++];
+        if (take_digits(text, exp_at, d, false) > 0) {
             d.exponent = true;
             at = exp_at;
         } else {
@@ -97,6 +88,32 @@ bool take_real(std::string_view text, std::size_t& at, Digits& d) {
         }
     }
     return true;
+}
+
+// The number at the start of a field's text (at most MOST_FIELD_WIDTH
+// characters): its value, and in `span` where it lies.
+std::int32_t read_int(std::string_view text, NumberSpan& span) {
+    skip_blanks(text, span.begin);
+    std::size_t at = span.begin;
+    bool negative = take_sign(text, at);
+    std::size_t first = at;
+    std::int64_t value = 0;  // at most nine digits: far within 32 bits
+    while (at < text.size() && is_digit(text[at])) value = value * 10 + (text[at++] - '0');
+    span.digits = at > first;
+    span.end = span.digits ? at : span.begin;
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+double read_real(std::string_view text, NumberSpan& span) {
+    skip_blanks(text, span.begin);
+    std::size_t at = span.begin;
+    bool negative = take_sign(text, at);
+    Digits d;
+    span.digits = take_real(text, at, d);
+    span.end = span.digits ? at : span.begin;
+    if (!span.digits) return 0.0;
+    double value = digits_value(d);
+    return negative ? -value : value;
 }
 
 std::string_view record_text(std::string_view line) {
@@ -110,22 +127,13 @@ std::string_view record_text(std::string_view line) {
 }  // namespace
 
 std::int32_t field_int(std::string_view text, int width) {
-    text = field_text(text, std::min(width, MOST_FIELD_WIDTH));
-    std::size_t at = 0;
-    bool negative = take_sign(text, at);
-    std::int64_t value = 0;  // at most nine digits: far within 32 bits
-    while (at < text.size() && is_digit(text[at])) value = value * 10 + (text[at++] - '0');
-    return static_cast<std::int32_t>(negative ? -value : value);
+    NumberSpan span;
+    return read_int(field_text(text, std::min(width, MOST_FIELD_WIDTH)), span);
 }
 
 double field_real(std::string_view text, int width) {
-    text = field_text(text, std::min(width, MOST_FIELD_WIDTH));
-    std::size_t at = 0;
-    bool negative = take_sign(text, at);
-    Digits d;
-    if (!take_real(text, at, d)) return 0.0;
-    double value = digits_value(d);
-    return negative ? -value : value;
+    NumberSpan span;
+    return read_real(field_text(text, std::min(width, MOST_FIELD_WIDTH)), span);
 }
 
 bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -139,12 +147,10 @@ std::string_view without_blanks(std::string_view text) {
 NumberSpan number_span(std::string_view text, bool real) {
     text = text.substr(0, MOST_FIELD_WIDTH);  // as a decoder reads it, and within Digits' room
     NumberSpan span;
-    skip_blanks(text, span.begin);
-    std::size_t at = span.begin;
-    take_sign(text, at);
-    Digits d;
-    span.digits = real ? take_real<false>(text, at, d) : take_digits<false>(text, at, d, true) > 0;
-    span.end = span.digits ? at : span.begin;
+    if (real)
+        read_real(text, span);
+    else
+        read_int(text, span);
     return span;
 }
 
@@ -159,17 +165,24 @@ Holds field_holds(std::string_view line, const Field& f) {
 }
 
 DrawingRecord decode_record(std::string_view line) {
+    RecordSpans spans;
+    return decode_record(line, spans);
+}
+
+DrawingRecord decode_record(std::string_view line, RecordSpans& spans) {
     DrawingRecord rec{};
     for (int i = 0; i < FIELD_CODE.width; ++i) rec.code[i] = line[FIELD_CODE.offset + i];
-    auto from = [&](Field f) { return line.substr(static_cast<std::size_t>(f.offset)); };
-    rec.i1 = field_int(from(FIELD_I1), FIELD_I1.width);
-    rec.i2 = field_int(from(FIELD_I2), FIELD_I2.width);
-    rec.i3 = field_int(from(FIELD_I3), FIELD_I3.width);
-    rec.i4 = field_int(from(FIELD_I4), FIELD_I4.width);
-    rec.r1 = field_real(from(FIELD_R1), FIELD_R1.width);
-    rec.r2 = field_real(from(FIELD_R2), FIELD_R2.width);
-    rec.r3 = field_real(from(FIELD_R3), FIELD_R3.width);
-    rec.r4 = field_real(from(FIELD_R4), FIELD_R4.width);
+    // The number fields in column order: i1 to i4, then r1 to r4.
+    std::int32_t* ints[] = {&rec.i1, &rec.i2, &rec.i3, &rec.i4};
+    double* reals[] = {&rec.r1, &rec.r2, &rec.r3, &rec.r4};
+    std::size_t next_int = 0, next_real = 0;
+    for (std::size_t i = 0; i < std::size(RECORD_FIELDS); ++i) {
+        const Field& f = RECORD_FIELDS[i];
+        std::string_view text = line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+        spans[i] = NumberSpan{};
+        if (f.kind == FieldKind::integer) *ints[next_int++] = read_int(text, spans[i]);
+        if (f.kind == FieldKind::real) *reals[next_real++] = read_real(text, spans[i]);
+    }
     rec.col = line[FIELD_COL.offset];
     rec.text = record_text(line);
     return rec;

@@ -100,7 +100,12 @@ NumberSpan number_span(std::string_view text, bool real);
 enum class Holds { nothing, number, other };
 Holds field_holds(std::string_view line, const Field& f);
 
+// Where each number field's number lies in its columns, as decoding found
+// it, by the field's place in RECORD_FIELDS (the code's and col's unused).
+using RecordSpans = NumberSpan[std::size(RECORD_FIELDS)];
+
 // `line` holds at least RECORD_MIN_LENGTH characters.
 DrawingRecord decode_record(std::string_view line);
+DrawingRecord decode_record(std::string_view line, RecordSpans& spans);
 
 }  // namespace plix

@@ -120,9 +120,10 @@ Handler handler_of(const DrawingRecord& rec) {
 
 Handler prepare_record(std::string_view line, bool to_terminal, DrawingRecord& rec, FormattedText& echo,
                        std::vector<LineWarning>& warnings) {
-    rec = decode_record(line);
+    RecordSpans spans;
+    rec = decode_record(line, spans);
     format_echo(rec, to_terminal, echo);
-    find_misread(line, command_of(rec.code), warnings);
+    find_misread(line, command_of(rec.code), spans, warnings);
     Handler handler = handler_of(rec);
     if (!handler)
         warnings.push_back({0, "record ignored: no command has the code \"" +
