@@ -188,7 +188,8 @@ TEST(Reader, ReadingInParallelChangesNoByte) {
     for (Diagnostics d : {Diagnostics::with_lines, Diagnostics::at_once})
         for (bool terminal : {false, true})
             expect_same_reading(read_text(busy, 3, 5, d, terminal), read_text(busy, 1, BLOCK_LINES, d, terminal),
-                                "diagnostics " + std::to_string(static_cast<int>(d)) + (terminal ? ", a terminal" : ""));
+                                "diagnostics " + std::to_string(static_cast<int>(d)) +
+                                    (terminal ? ", a terminal" : ""));
 }
 
 // From a pipe, whose reads return what has been written, the lines read

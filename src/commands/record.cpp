@@ -11,7 +11,9 @@ namespace {
 // The field's own characters: at most `width` of them. A NUL among them is
 // no blank, sign, digit, point or exponent, so a decoder stops at it: it
 // ends the field's text without being looked for.
-std::string_view field_text(std::string_view text, int width) { return text.substr(0, static_cast<std::size_t>(width)); }
+std::string_view field_text(std::string_view text, int width) {
+    return text.substr(0, static_cast<std::size_t>(width));
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
