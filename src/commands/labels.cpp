@@ -264,8 +264,8 @@ void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con) {
     std::int32_t half = half_width(rec.i4);
     FigureJob job;
     job.kind = stroke_colour(rec);
-    // The angles step as RS's spokes do, so that labels and ticks of the
-    // same angles share them exactly.
+    // Each angle is the one before plus the step (step_angle): labels at
+    // the angles of a ring of ticks stand on its spokes exactly.
     double a = rec.r2;
     for (std::int32_t k = 0; k < rec.i3; ++k) {
         long double rad = radians(a);
@@ -277,7 +277,7 @@ void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con) {
         p.cos = values.radial ? s : 1;
         p.sin = values.radial ? -c : 0;
         add_label(labels[k], p, st.rate, half, job.strokes);  // digits, signs and points: all in the font
-        a = static_cast<long double>(a) + rec.r3;
+        a = step_angle(a, rec.r3);
     }
     draw_or_warn(st, con, "TR", std::move(job));
 }

@@ -19,8 +19,7 @@ namespace plix {
 // exact in extended precision). A wider margin is always exact: it only
 // takes more single steps.
 void jump_to(const Ring& ring, AngleWalk& w, long double x) {
-    long double end = static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
-    long double target = std::min(x, end);
+    long double target = std::min(x, walk_end(ring));
     while (!w.done && w.a < x) {
         AngleWalk w1 = w, w2, w3;
         next_angle(ring, w1);

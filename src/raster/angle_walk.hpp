@@ -18,13 +18,16 @@ struct AngleWalk {
     bool done;
 };
 
-inline AngleWalk first_angle(const Ring& ring) {
-    return {ring.a0, !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > ring.a0)};
+// The bound every angle of the walk lies below.
+inline long double walk_end(const Ring& ring) {
+    return static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
 }
 
+inline AngleWalk first_angle(const Ring& ring) { return {ring.a0, !(walk_end(ring) > ring.a0)}; }
+
 inline void next_angle(const Ring& ring, AngleWalk& w) {
-    double next = static_cast<long double>(w.a) + ring.da;
-    w.done = next == w.a || !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > next);
+    double next = step_angle(w.a, ring.da);
+    w.done = next == w.a || !(walk_end(ring) > next);
     w.a = next;
 }
 

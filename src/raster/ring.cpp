@@ -345,7 +345,7 @@ Axis ellipse_axis(double stretch, double rp, double centre, double rate, double 
 // truncation holds: then the sample is formed again exactly.
 inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
     double v = trig_d * axis.scale + axis.offset;
-    if (!(std::fabs(v) < 0x1p30)) return false;
+    if (!(std::fabs(v) < ROUGH_POSITION_LIMIT)) return false;
     auto p = static_cast<std::int32_t>(v);
     double a = std::fabs(v - p);
     pixel = p;

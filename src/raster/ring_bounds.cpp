@@ -37,7 +37,7 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
 // Whether lo - err .. hi + err lies well inside the 32-bit range (false
 // for NaN).
 bool well_in_range(double lo, double hi, double err) {
-    return std::fabs(lo - err) < 0x1p30 && std::fabs(hi + err) < 0x1p30;
+    return std::fabs(lo - err) < ROUGH_POSITION_LIMIT && std::fabs(hi + err) < ROUGH_POSITION_LIMIT;
 }
 
 // The sides of the area that y from y_lo to y_hi (within err) lies beyond.
