@@ -85,7 +85,7 @@ std::string why_not_b(std::string_view line, bool is_record) {
 
 // Notes the first line that would be a B record, while none has been read.
 void note_lost_b(std::string_view line, bool is_record, long line_no, DrawState& st) {
-    if (st.stage != 0 || !st.lost_b.empty()) return;
+    if (st.stage != Stage::nothing || !st.lost_b.empty()) return;
     std::string why = why_not_b(line, is_record);
     if (!why.empty()) st.lost_b = "line " + std::to_string(line_no) + " would be one, but " + why;
 }
