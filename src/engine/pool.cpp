@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/check.hpp"
 #include "writers/durable.hpp"
 
 namespace plix {
@@ -155,11 +156,39 @@ void work(Pool& p, int worker) {
     }
 }
 
+// Whether every stripe lies on the canvas and no two share a byte: one
+// thread at a time draws each.
+bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
+    Area canvas = whole_canvas(c.DX, c.DY);
+    auto empty = [](const Area& a) { return a.x_lo >= a.x_hi || a.y_lo >= a.y_hi; };
+    for (std::size_t i = 0; i < stripes.size(); ++i) {
+        const Area& a = stripes[i];
+        if (empty(a)) continue;
+        if (a.x_lo < canvas.x_lo || a.x_hi > canvas.x_hi || a.y_lo < canvas.y_lo || a.y_hi > canvas.y_hi)
+            return false;
+        for (std::size_t j = i + 1; j < stripes.size(); ++j) {
+            const Area& b = stripes[j];
+            bool rows = a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+            bool bytes = row_byte(a.x_lo) <= row_byte(b.x_hi - 1) && row_byte(b.x_lo) <= row_byte(a.x_hi - 1);
+            if (!empty(b) && rows && bytes) return false;
+        }
+    }
+    return true;
+}
+
+// Whether two sets of stripes are the same, stripe by stripe.
+bool same_stripes(const std::vector<Area>& a, const std::vector<Area>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Area& s, const Area& t) {
+        return s.x_lo == t.x_lo && s.x_hi == t.x_hi && s.y_lo == t.y_lo && s.y_hi == t.y_hi;
+    });
+}
+
 // Hands a batch to the threads, as draw_batch does; `jobs` null for the
 // batch's own.
 void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs, Canvas& c,
                int helpers, const std::vector<Area>& stripes) {
     if (stripes.empty()) return;  // a canvas without pixels
+    PLIX_ASSERT(stripes_apart(stripes, c));
     helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::unique_lock<std::mutex> hold(p.lock);
     // The workers keep the signals that remove an image's short name
@@ -178,6 +207,8 @@ void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJo
         p.next.assign(stripes.size(), p.came);
         p.busy.assign(stripes.size(), false);
         p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
+    } else {  // batches in hand: they keep the canvas and stripes of the first
+        PLIX_ASSERT(p.canvas == &c && same_stripes(p.stripes, stripes));
     }
     p.batches.push_back({std::move(owned), jobs});
     if (!jobs) p.batches.back().jobs = &p.batches.back().owned;  // a deque's elements stay where they are

@@ -37,8 +37,8 @@ std::vector<Area> row_stripes(Area span, int count);
 // thread at a time, the batches in the order they came, the jobs of a batch
 // in theirs. No stripe waits for another, so a thread goes on to the next
 // batch wherever the one before is done. The caller goes on too, and draws
-// with the threads only while too many batches wait. The stripes and the
-// canvas stay those of the first batch until every batch is drawn. Where no
+// with the threads only while too many batches wait. Until every batch is
+// drawn, each comes with the canvas and the stripes of the first. Where no
 // thread can be started, the caller draws everything.
 void draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
                 const std::vector<Area>& stripes);

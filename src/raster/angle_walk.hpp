@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 #include "raster/ring.hpp"
 
@@ -38,6 +39,17 @@ struct Stretch {
     unsigned sides;
 };
 
+// Whether stretches lie in one turn in the order of their starts, as the
+// walk takes them: one begun before the one ahead would be jumped over.
+inline bool in_turn_order(const std::vector<Stretch>& stretches) {
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const Stretch& s = stretches[i];
+        if (!(0 <= s.lo && s.lo <= s.hi && s.hi <= 360)) return false;
+        if (i > 0 && s.lo < stretches[i - 1].lo) return false;
+    }
+    return true;
+}
+
 // Jumps ahead over the angles below x (or to the end of the walk, if that
 // comes first), to the first angle at or above x, as the walk one step
 // after another would reach it.
@@ -68,6 +80,7 @@ double stretch_margin(const Ring& ring);
 template <class Visit>
 bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
                     Visit visit) {
+    PLIX_ASSERT(in_turn_order(stretches));
     AngleWalk w = first_angle(ring);
     if (w.done || stretches.empty()) return true;
     double margin = stretch_margin(ring);
