@@ -141,14 +141,11 @@ bool ring_values(std::string_view text, RingValues& v) {
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && is_blank(text[at])) ++at;
-        std::size_t start = at;
-        while (at < text.size() && !is_blank(text[at])) ++at;
-        if (at > start) words.push_back(text.substr(start, at - start));
+    for (std::size_t at = 0;;) {
+        std::string_view word = next_word(text, at);
+        if (word.empty()) return words;
+        words.push_back(word);
     }
-    return words;
 }
 
 bool decimal_value(std::string_view word, long double& value, int& decimals) {
