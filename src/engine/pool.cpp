@@ -157,8 +157,9 @@ void work(Pool& p, int worker) {
 }
 
 // Whether every stripe lies on the canvas and no two share a byte: one
-// thread at a time draws each.
-bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
+// thread at a time draws each. This and same_stripes serve the asserts
+// alone, which a release build leaves out.
+[[maybe_unused]] bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
     Area canvas = whole_canvas(c.DX, c.DY);
     auto empty = [](const Area& a) { return a.x_lo >= a.x_hi || a.y_lo >= a.y_hi; };
     for (std::size_t i = 0; i < stripes.size(); ++i) {
@@ -177,7 +178,7 @@ bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
 }
 
 // Whether two sets of stripes are the same, stripe by stripe.
-bool same_stripes(const std::vector<Area>& a, const std::vector<Area>& b) {
+[[maybe_unused]] bool same_stripes(const std::vector<Area>& a, const std::vector<Area>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Area& s, const Area& t) {
         return s.x_lo == t.x_lo && s.x_hi == t.x_hi && s.y_lo == t.y_lo && s.y_hi == t.y_hi;
     });
