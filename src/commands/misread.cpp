@@ -136,7 +136,7 @@ void judge_gaps(std::string_view line, Findings& out) {
         while (end < line.size() && !is_space_or_tab(line[end])) ++end;
         auto right_end = static_cast<std::size_t>(right.offset + right.width);
         bool left_owns = is_space_or_tab(line[gap - 1]) ? !all_space(line, end, right_end)
-                                                 : continues_number(line, left, gap);
+                                                        : continues_number(line, left, gap);
         const Field& owner = left_owns ? left : right;
         out.add(gap, quoted(line.substr(gap, 1)) + " in column " + std::to_string(gap + 1) +
                          " is not read: it most likely belongs to " + owner.name + " (" + columns_of(owner) +

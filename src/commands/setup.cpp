@@ -74,7 +74,8 @@ const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
 }  // namespace
 
 void handle_b(const DrawingRecord& rec, DrawState& st, Console& con) {
-    if (st.stage == Stage::canvas) con_warn(con, "B after the canvas was made: it is not written unless another F follows");
+    if (st.stage == Stage::canvas)
+        con_warn(con, "B after the canvas was made: it is not written unless another F follows");
     st.dpi = rec.i1;
     st.stage = Stage::resolution;
 }
@@ -107,7 +108,7 @@ void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
 void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
     if (st.stage != Stage::resolution) {
         con_warn(con, st.stage == Stage::nothing ? "F ignored: no resolution (B) before it"
-                                    : "F ignored: the canvas already exists; a B must come first");
+                                                 : "F ignored: the canvas already exists; a B must come first");
         return;
     }
     Frame f = frame_of(st.dpi, rec.r1, rec.r2);
