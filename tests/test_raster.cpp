@@ -18,17 +18,17 @@ using test::white;
 
 TEST(Pixels, SetAndClearSingleBitsInsideTheCanvasOnly) {
     auto c = white(4, 2);
-    pixel_black(c.data(), 4, 2, 31, 1);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 31, 1);
     EXPECT_EQ(c[7], 0xFE);
-    for (auto [x, y] : Pixels{{32, 0}, {0, 2}, {-1, 0}, {0, -1}}) pixel_black(c.data(), 4, 2, x, y);
+    for (auto [x, y] : Pixels{{32, 0}, {0, 2}, {-1, 0}, {0, -1}}) paint_pixel<Colour::black>({c.data(), 4, 2}, x, y);
     EXPECT_EQ(c, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}));
-    pixel_black(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0x7F);
-    pixel_black(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0x7F);
-    pixel_white(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::white>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0xFF);
-    pixel_white(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::white>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0xFF);
 }
 
@@ -36,10 +36,10 @@ TEST(Pixels, EachBitOfAByteHasItsMask) {
     const std::uint8_t masks[] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
     for (int x = 0; x < 8; ++x) {
         auto c = white(4, 1);
-        pixel_black(c.data(), 4, 1, 8 + x, 0);
+        paint_pixel<Colour::black>({c.data(), 4, 1}, 8 + x, 0);
         EXPECT_EQ(c[1], masks[x]) << x;
         c[1] = 0;
-        pixel_white(c.data(), 4, 1, 8 + x, 0);
+        paint_pixel<Colour::white>({c.data(), 4, 1}, 8 + x, 0);
         EXPECT_EQ(c[1], static_cast<std::uint8_t>(~masks[x])) << x;
     }
 }
@@ -67,7 +67,7 @@ TEST(ThinLine, DrawsTheseExactPixels) {
     };
     for (const LineCase& c : cases) {
         auto canvas = white(4, 8);
-        line_thin(canvas.data(), 4, 8, c.x0, c.y0, c.x1, c.y1);
+        line_thin({canvas.data(), 4, 8}, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(black_pixels(canvas.data(), 4, 8), c.expected)
             << c.x0 << ',' << c.y0 << " to " << c.x1 << ',' << c.y1;
     }
