@@ -44,6 +44,16 @@ TEST(Pixels, EachBitOfAByteHasItsMask) {
     }
 }
 
+// The builds that look for faults check the fast paths' preconditions: a
+// run of pixels past the end of its row would land in the next row unseen.
+#ifdef PLIX_ASSERTS
+TEST(PixelsDeathTest, ARunPastItsRowStopsTheRun) {
+    auto c = white(4, 2);
+    EXPECT_DEATH(paint_row<Colour::black>({c.data(), 4, 2}, 0, 30, 33), "precondition failed");
+    EXPECT_DEATH(span_done<Colour::black>({c.data(), 4, 2}, 2, 0, 3), "precondition failed");
+}
+#endif
+
 struct LineCase {
     int x0, y0, x1, y1;
     Pixels expected;  // ordered by row, then column
@@ -74,9 +84,9 @@ TEST(ThinLine, DrawsTheseExactPixels) {
 }
 
 // The BMP's bytes in memory, by the same emitter as the file's.
-std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t DX, std::int32_t DY,
                                     std::int32_t XPIX, std::int32_t YPIX) {
-    return image_bytes(Format::bmp, Bitmap{canvas, szx, szy, XPIX, YPIX, 0, 1});
+    return image_bytes(Format::bmp, Bitmap{canvas, DX, DY, XPIX, YPIX, 0, 1});
 }
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {

@@ -39,7 +39,7 @@ struct EngineOptions {
     std::int64_t memory = std::int64_t{1} << 30;
     std::ostream* progress = nullptr;           // where the bands done are told, on a terminal
     // False to judge a drawing without drawing it: a figure is refused or
-    // found to have gaps as ever, a canvas has its size but no pixels.
+    // found to have gaps as when drawn, a canvas has its size but no pixels.
     bool draw = true;
 };
 

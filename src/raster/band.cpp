@@ -445,6 +445,7 @@ void fill_run(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
 // from there with a u or two, then the column's last one.
 template <bool Lowest>
 void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
+    PLIX_ASSERT(c >= t.first && c <= t.last);
     const Line& ln = *t.ln;
     if (t.hi >= static_cast<std::int64_t>(b.seq->head.size())) return extend<Lowest>(b, t, c, c, &edge);
     const float* K = b.seq->head.data();
@@ -551,6 +552,7 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 template <Colour C>
 void plot_partial_columns(CanvasView canvas, const Track& t, bool ux,
                           const SampleSequence& seq) {
+    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(seq.head.size()));
     const Line& ln = *t.ln;
     const float* K = seq.head.data();
     double slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
@@ -625,6 +627,10 @@ void draw_lines(CanvasView canvas, Area area, bool inside, const Line* begin,
 
 template <Colour C>
 void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lines) {
+    // A float end of a line rounds its coordinate by at most 2^-4 near the bound.
+    for ([[maybe_unused]] const Line& ln : lines)
+        PLIX_ASSERT(std::fabs(ln.fx0) <= BAND_SAFE_COORDINATE + 1 && std::fabs(ln.fy0) <= BAND_SAFE_COORDINATE + 1 &&
+                    ln.L <= BAND_LONGEST_LINE + 1);
     // The lines of a band mostly share one axis, in order already: then
     // they are not partitioned again (that takes a buffer from the heap).
     auto split = std::is_partitioned(lines.begin(), lines.end(), u_is_x)

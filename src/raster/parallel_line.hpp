@@ -133,6 +133,7 @@ void block_pixels(Block& b, const Line& ln, const float* K, int count, double sl
 template <class Use>
 void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t first,
                        std::int64_t last, std::int32_t canvas_dx, Use use) {
+    PLIX_ASSERT(first >= 0 && last <= seq.last);
     double far_K = sample_position(seq, last);
     double slack_x = line_slack(ln, true, far_K), slack_y = line_slack(ln, false, far_K);
     Block b;
