@@ -103,7 +103,7 @@ const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
 void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t& first,
                  std::int64_t& last) {
     // Sample 0 has none before it: its column does not count.
-    double slack = line_slack(ln, ux, p.after);
+    Slack slack = line_slack(ln, ux, p.after);
     std::int64_t before = pixel_along(ln, ux, p.before, slack);
     std::int64_t after = pixel_along(ln, ux, p.after, slack);
     bool rising = (ux ? ln.incx : ln.incy) > 0;
@@ -349,7 +349,7 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
         bool ux = b.ux;
         double inc_w = ux ? ln.incy : ln.incx;
         bool take_first = Lowest == (inc_w >= 0);
-        double slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
+        Slack slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
         auto per_column = static_cast<std::int64_t>(b.seq->per_K);
         for (std::int64_t start = lo; start <= hi;) {  // the first sample of a column
             std::int32_t column = pixel_along(ln, ux, K[start], slack_u);
@@ -453,7 +453,7 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     double inc_w = ux ? ln.incy : ln.incx;
     double start = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
     bool rising = (ux ? ln.incx : ln.incy) > 0;
-    double slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
+    Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
     auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
     // Before column c in the line's direction, or in it.
     auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
@@ -555,7 +555,7 @@ void plot_partial_columns(CanvasView canvas, const Track& t, bool ux,
     PLIX_ASSERT(t.hi < static_cast<std::int64_t>(seq.head.size()));
     const Line& ln = *t.ln;
     const float* K = seq.head.data();
-    double slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
+    Slack slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
     auto plot_outside = [&](std::int64_t n) {
         std::int32_t u = pixel_along(ln, ux, K[n], ux ? slack_x : slack_y);
         if (u >= t.first && u <= t.last) return false;

@@ -51,22 +51,30 @@ constexpr double THIN_ROUNDING = 0.5;
 // integer: a bound each caller derives for its own expression (a larger
 // slack is always exact: it only forms the extended value more often).
 //
+// A slack with its complement, formed once for the many positions a loop
+// tests against it.
+struct Slack {
+    double width, top;  // top: 1 - width
+};
+
+inline Slack slack_of(double width) { return {width, 1 - width}; }
+
 // Three roundings each way of values below `size`, the slack of most
 // positions; the bound itself may be formed in double, it holds with room
 // to spare.
-inline double rounding_slack(double size) { return size * 0x1p-50; }
+inline Slack rounding_slack(double size) { return slack_of(size * 0x1p-50); }
 
-// Whether the double position v, truncated to p, lies within `slack` of an
-// integer: there the extended value must be formed.
-inline bool near_integer(double v, std::int32_t p, double slack) {
-    double a = std::fabs(v - p);
-    return a < slack || a > 1 - slack;
+// Whether the double position v, truncated to p, lies within the slack of
+// an integer: there the extended value must be formed.
+inline bool near_integer(double v, std::int32_t p, Slack slack) {
+    double a = std::fabs(v - p);  // exact
+    return a < slack.width || a > slack.top;
 }
 
 // The pixel of a position formed in double (`fast`, within 2^31), or, near
 // an integer, of the extended value `exact()`.
 template <class Exact>
-std::int32_t pixel_checked(double fast, double slack, Exact exact) {
+std::int32_t pixel_checked(double fast, Slack slack, Exact exact) {
     PLIX_ASSERT(std::fabs(fast) < 0x1p31);
     auto p = static_cast<std::int32_t>(fast);
     return near_integer(fast, p, slack) ? trunc_i32(exact()) : p;

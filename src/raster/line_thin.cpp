@@ -47,8 +47,8 @@ void dda_plot(CanvasView canvas, const Dda& d, std::int32_t x0, std::int32_t y0,
 // within rounding_slack(|x0| + n + 1) of the extended value, three
 // roundings of values below that.
 void dda_plot_inside(CanvasView canvas, const Dda& d, std::int32_t x0, std::int32_t y0) {
-    double slack_x = rounding_slack(std::fabs(static_cast<double>(x0)) + static_cast<double>(d.n) + 1);
-    double slack_y = rounding_slack(std::fabs(static_cast<double>(y0)) + static_cast<double>(d.n) + 1);
+    Slack slack_x = rounding_slack(std::fabs(static_cast<double>(x0)) + static_cast<double>(d.n) + 1);
+    Slack slack_y = rounding_slack(std::fabs(static_cast<double>(y0)) + static_cast<double>(d.n) + 1);
     for (std::int64_t i = 0; i <= d.n; ++i) {
         double vx = static_cast<double>(i) * d.incx + x0 + THIN_ROUNDING;
         double vy = static_cast<double>(i) * d.incy + y0 + THIN_ROUNDING;

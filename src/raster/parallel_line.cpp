@@ -59,7 +59,7 @@ bool run_done(CanvasView canvas, const Line& ln, const SampleSequence& seq, std:
 // plotted one by one: a band's ends hold a handful a line.
 template <Colour C>
 void plot_few(CanvasView canvas, const Line& ln, const float* K, std::int64_t first, std::int64_t last) {
-    double slack_x = line_slack(ln, true, K[last]), slack_y = line_slack(ln, false, K[last]);
+    Slack slack_x = line_slack(ln, true, K[last]), slack_y = line_slack(ln, false, K[last]);
     for (std::int64_t n = first; n <= last; ++n) {
         std::int32_t x = pixel_along(ln, true, K[n], slack_x), y = pixel_along(ln, false, K[n], slack_y);
         paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
@@ -235,7 +235,7 @@ template void samples_clipped<Colour::white>(CanvasView, Area, bool, const Line&
 // vectorizes four samples at a time; both give the same results, since the
 // operations are the same IEEE ones.
 __attribute__((target_clones("avx2", "default"))) void block_pixels(
-    Block& b, const Line& ln, const float* K, int count, double slack_x, double slack_y,
+    Block& b, const Line& ln, const float* K, int count, Slack slack_x, Slack slack_y,
     std::int32_t DX) {
     const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
     std::int32_t any = 0;

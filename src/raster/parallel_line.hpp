@@ -110,22 +110,22 @@ struct Block {
 // The slack (near_integer) of the line's positions along x (`x_axis`) or y
 // for the samples up to K = far_K: K * inc + start + 0.49, each below
 // far_K * |inc| + |start| + 1.
-inline double line_slack(const Line& ln, bool x_axis, double far_K) {
+inline Slack line_slack(const Line& ln, bool x_axis, double far_K) {
     return rounding_slack(far_K * std::fabs(x_axis ? ln.incx : ln.incy) + std::fabs(x_axis ? ln.fx0 : ln.fy0) + 1);
 }
 
 // The pixel along x (`x_axis`) or y of the sample at K, for positions well
 // within 2^30: evaluated in double, and again exactly where the double
 // value lies within `slack` (line_slack) of an integer.
-inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, double slack) {
+inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, Slack slack) {
     double v = K * (x_axis ? ln.incx : ln.incy) + (x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
     return pixel_checked(v, slack, [&] { return sample_along(ln, x_axis, K); });
 }
 
 // Pixels of `count` samples at the positions K[0 .. count - 1], evaluated in
 // double; a value within `slack` of an integer is evaluated again exactly.
-void block_pixels(Block& b, const Line& ln, const float* K, int count, double slack_x,
-                  double slack_y, std::int32_t DX);
+void block_pixels(Block& b, const Line& ln, const float* K, int count, Slack slack_x, Slack slack_y,
+                  std::int32_t DX);
 
 // Hands the pixels of samples first .. last to `use(block, count)`, a block
 // at a time. `canvas_dx` 0 asks for positions only, with no byte index.
@@ -135,7 +135,7 @@ void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t f
                        std::int64_t last, std::int32_t canvas_dx, Use use) {
     PLIX_ASSERT(first >= 0 && last <= seq.last);
     double far_K = sample_position(seq, last);
-    double slack_x = line_slack(ln, true, far_K), slack_y = line_slack(ln, false, far_K);
+    Slack slack_x = line_slack(ln, true, far_K), slack_y = line_slack(ln, false, far_K);
     Block b;
     auto head = static_cast<std::int64_t>(seq.head.size());
     while (first <= last && first < head) {  // positions from the table

@@ -331,13 +331,14 @@ void carry_over(AngleChunk& ch) {
 // 1 - slack (v - p itself is exact). A larger slack is always exact: it
 // only takes the extended precision more often.
 struct Axis {
-    double scale, offset, slack;
+    double scale, offset;
+    Slack slack;
 };
 
 Axis ellipse_axis(double stretch, double rp, double centre, double rate, double rotation_err) {
     double reach = std::fabs(stretch * rp);
     double slack = rate * ((0x1p-48 + rotation_err) * reach + 0x1p-48 * (std::fabs(centre) + 1)) + 0x1p-53;
-    return {stretch * rp * rate, centre * rate, slack};
+    return {stretch * rp * rate, centre * rate, slack_of(slack)};
 }
 
 // The coordinate's pixel from the double trig; false where the double value
