@@ -243,7 +243,8 @@ __attribute__((target_clones("avx2", "default"))) void block_pixels(
         double vx = K[i] * incx + fx0 + SAMPLE_ROUNDING;
         double vy = K[i] * incy + fy0 + SAMPLE_ROUNDING;
         std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
-        std::int32_t r = near_integer(vx, tx, slack_x) | near_integer(vy, ty, slack_y);
+        // Both tests, without a branch: the loop vectorizes.
+        std::int32_t r = std::int32_t{near_integer(vx, tx, slack_x)} | std::int32_t{near_integer(vy, ty, slack_y)};
         b.px[i] = tx;
         b.py[i] = ty;
         b.byte[i] = pixel_byte(DX, tx, ty);
