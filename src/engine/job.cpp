@@ -18,10 +18,6 @@ long double stroke_samples(const Stroke& s, const Canvas& c) {
     return stroke_lines(s.half) * length * samples_a_pixel(s.half);
 }
 
-bool overlap(Area a, Area b) {
-    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
-}
-
 void clear_rows(Canvas& c, Area rows) {
     std::memset(c.bytes.data() + std::int64_t{rows.y_lo} * c.DX, 0xFF,
                 static_cast<std::size_t>(std::int64_t{rows.y_hi} - rows.y_lo) * c.DX);

@@ -5,6 +5,7 @@
 // Every operation skips pixels outside the canvas, so callers never clip.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,20 @@ inline bool in_area(Area a, std::int32_t x, std::int32_t y) {
 }
 
 constexpr Area NO_AREA = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+
+// The pixels in both areas; empty (x_lo >= x_hi or y_lo >= y_hi) when none is.
+inline Area meet(Area a, Area b) {
+    return {std::max(a.x_lo, b.x_lo), std::min(a.x_hi, b.x_hi), std::max(a.y_lo, b.y_lo), std::min(a.y_hi, b.y_hi)};
+}
+
+// Whether some pixel lies in both areas.
+inline bool overlap(Area a, Area b) {
+    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+}
+
+inline bool same_area(Area a, Area b) {
+    return a.x_lo == b.x_lo && a.x_hi == b.x_hi && a.y_lo == b.y_lo && a.y_hi == b.y_hi;
+}
 
 inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
     return {0, static_cast<std::int32_t>(std::int64_t{8} * DX), 0, DY};

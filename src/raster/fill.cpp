@@ -15,11 +15,6 @@ std::int32_t area_bound(long double v) {
     return static_cast<std::int32_t>(index_near(v, INT32_MIN, INT32_MAX));
 }
 
-Area meet(Area a, Area b) {
-    return {std::max(a.x_lo, b.x_lo), std::min(a.x_hi, b.x_hi), std::max(a.y_lo, b.y_lo),
-            std::min(a.y_hi, b.y_hi)};
-}
-
 // A fill's colour is chosen per run, not per figure: a run costs far more
 // than the choice.
 void paint_run(Canvas& c, Colour colour, std::int32_t y, std::int32_t x0, std::int32_t x1) {

@@ -80,14 +80,6 @@ bool band_fits(const Stroke& s) {
     return s.half >= 1 && s.half <= BAND_WIDEST_HALF && farthest_end(s) + s.half <= BAND_SAFE_COORDINATE;
 }
 
-Area meet(Area a, Area b) {
-    return {std::max(a.x_lo, b.x_lo), std::min(a.x_hi, b.x_hi), std::max(a.y_lo, b.y_lo), std::min(a.y_hi, b.y_hi)};
-}
-
-bool same_area(Area a, Area b) {
-    return a.x_lo == b.x_lo && a.x_hi == b.x_hi && a.y_lo == b.y_lo && a.y_hi == b.y_hi;
-}
-
 template <Colour C, bool Plain>
 void draw_stroke(CanvasView canvas, Area area, const Stroke& s) {
     double ddx = static_cast<long double>(s.x1) - s.x0;
