@@ -16,7 +16,7 @@ constexpr long double FARTHEST = 0x1p22L;
 // The part of the pixel grid a position v can land on: trunc(v + 0.49) is
 // monotone in v, so the positions lo .. hi land on pixels from the first to
 // the second of these.
-std::int32_t pixel_at(long double v) { return trunc_i32(v + 0.49L); }
+std::int32_t pixel_at(long double v) { return trunc_i32(v + SAMPLE_ROUNDING); }
 
 // The x extent of the rectangle between the lines y = ya and y = yb: its
 // corners between them and its edges' crossings of them (it is convex).
@@ -80,7 +80,8 @@ bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::
     // The positions that land on row y: [y - 0.49, y + 0.51), or
     // (-1.49, 0.51) for row 0, which takes every position truncated to 0.
     long double lo, hi;
-    long double ya = (y == 0 ? -1.49L : y - 0.49L) - f.margin, yb = y + 0.51L + f.margin;
+    long double ya = (y == 0 ? -1.0L : y) - SAMPLE_ROUNDING - f.margin;
+    long double yb = static_cast<long double>(y) + 1 - SAMPLE_ROUNDING + f.margin;
     if (!slab_extent(f, ya, yb, lo, hi)) return false;
     x_lo = pixel_at(lo - f.margin);
     x_hi = pixel_at(hi + f.margin);
