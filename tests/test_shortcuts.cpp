@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/commands.hpp"
@@ -418,6 +419,24 @@ TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
         auto r = run_text(text, "test.txt", false, threads);
         EXPECT_EQ(r.st.engine.canvas.bytes, plain.st.engine.canvas.bytes) << threads << " threads";
         EXPECT_EQ(r.err, plain.err) << threads << " threads";
+    }
+}
+
+// Each engine has threads of its own: two drawings drawn at once, from two
+// threads, draw what each draws alone.
+TEST(Threads, TwoDrawingsAtOnceDrawAsEachAlone) {
+    std::string rings;
+    for (int i = 1; i <= 12; ++i) rings += rec("CL", 0, 1, 0, 1 + i % 4, 2.5 * i);
+    const std::string texts[] = {test::rate10() + LARGE_FIGURES,
+                                 test::rate10() + rec("PX", 1, -1, 0, 0, 30, 20) + rings};
+    const auto first = run_text(texts[0], "a.txt", false, 1), second = run_text(texts[1], "b.txt", false, 1);
+    for (int round = 0; round < 4; ++round) {
+        test::RunOutput other;
+        std::thread beside([&] { other = run_text(texts[1], "b.txt", false, 3); });
+        auto one = run_text(texts[0], "a.txt", false, 3);
+        beside.join();
+        EXPECT_EQ(one.st.engine.canvas.bytes, first.st.engine.canvas.bytes) << "round " << round;
+        EXPECT_EQ(other.st.engine.canvas.bytes, second.st.engine.canvas.bytes) << "round " << round;
     }
 }
 

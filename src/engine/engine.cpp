@@ -8,8 +8,6 @@
 #include <ostream>
 #include <utility>
 
-#include "engine/pool.hpp"
-
 namespace plix {
 
 namespace {
@@ -86,7 +84,7 @@ void send_batch(Engine& e) {
     b.samples = 0;
     if (b.filling.empty()) return;
     int threads = thread_count(e);
-    draw_batch(std::move(b.filling), e.canvas, threads,
+    draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
                even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
     b.filling.clear();
 }
@@ -101,7 +99,7 @@ void hold_back(Engine& e, FigureJob job, long double samples) {
 
 // Sets the canvas's rows `rows` to white, spread over the threads when they
 // are many: touching their pages for the first time is most of the work.
-void clear_rows(Canvas& c, Area rows, int threads) {
+void clear_rows(Pool& pool, Canvas& c, Area rows, int threads) {
     std::int64_t count = std::int64_t{rows.y_hi} - rows.y_lo;
     std::uint8_t* first = c.bytes.data() + std::int64_t{rows.y_lo} * c.DX;
     if (static_cast<std::size_t>(count * c.DX) <= SPREAD_CLEAR_ABOVE || threads == 1) {
@@ -114,7 +112,7 @@ void clear_rows(Canvas& c, Area rows, int threads) {
     for (int i = 0; i < threads; ++i)
         parts.push_back({rows.x_lo, rows.x_hi, static_cast<std::int32_t>(rows.y_lo + count * i / threads),
                          static_cast<std::int32_t>(rows.y_lo + count * (i + 1) / threads)});
-    draw_striped(std::move(clear), c, threads, parts);
+    draw_striped(pool, std::move(clear), c, threads, parts);
 }
 
 // Rows of a canvas drawn in bands: made white, then every figure kept is
@@ -128,11 +126,11 @@ bool make_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
     int threads = thread_count(e);
     if (e.progress.done == 0) e.progress.start = std::chrono::steady_clock::now();
     try {
-        clear_rows(c, band, threads);
+        clear_rows(*e.pool, c, band, threads);
         if (threads == 1)
             for (const FigureJob& job : e.kept) draw_job_in(job, c, band);
         else
-            draw_kept(e.kept, c, threads, row_stripes(band, threads * STRIPES_PER_THREAD));
+            draw_kept(*e.pool, e.kept, c, threads, row_stripes(band, threads * STRIPES_PER_THREAD));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -190,12 +188,12 @@ Drawn draw_figure(Engine& e, FigureJob job) {
 
 void flush_figures(Engine& e) {
     send_batch(e);
-    finish_batches();
+    finish_batches(*e.pool);
 }
 
 void drop_figures(Engine& e) {
     try {
-        finish_batches();
+        finish_batches(*e.pool);
     } catch (...) {
         // The run is ending on a failure already.
     }
@@ -220,7 +218,7 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (e.options.draw && !in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
+    if (e.options.draw && !in_bands) clear_rows(*e.pool, made, whole_canvas(DX, DY), thread_count(e));
     made.made = true;
     made.in_bands = in_bands;
     made.XPIX = XPIX;

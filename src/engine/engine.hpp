@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/job.hpp"
+#include "engine/pool.hpp"
 #include "raster/canvas.hpp"
 #include "writers/bitmap.hpp"
 
@@ -80,6 +81,9 @@ struct Engine {
     std::vector<FigureJob> kept;  // of a canvas drawn in bands: its figures, in record order
     RowBands bands{};             // ... and how its image gets its rows
     BandProgress progress;
+    // Last, so that it goes first: its threads end before the canvas and
+    // the figures they draw.
+    PoolHandle pool = make_pool();
 };
 
 enum class Drawn {

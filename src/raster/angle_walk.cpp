@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/check.hpp"
+
 namespace plix {
 
 // Why a jump is exact: within one binade of the angle every angle lies on
@@ -19,8 +21,8 @@ namespace plix {
 // exact in extended precision). A wider margin is always exact: it only
 // takes more single steps.
 void jump_to(const Ring& ring, AngleWalk& w, long double x) {
-    long double end = static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
-    long double target = std::min(x, end);
+    PLIX_ASSERT(!(ring.da < 0));  // the walk never runs backwards, so it reaches x
+    long double target = std::min(x, walk_end(ring));
     while (!w.done && w.a < x) {
         AngleWalk w1 = w, w2, w3;
         next_angle(ring, w1);

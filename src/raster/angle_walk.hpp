@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 #include "raster/ring.hpp"
 
@@ -18,13 +19,16 @@ struct AngleWalk {
     bool done;
 };
 
-inline AngleWalk first_angle(const Ring& ring) {
-    return {ring.a0, !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > ring.a0)};
+// The bound every angle of the walk lies below.
+inline long double walk_end(const Ring& ring) {
+    return static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
 }
 
+inline AngleWalk first_angle(const Ring& ring) { return {ring.a0, !(walk_end(ring) > ring.a0)}; }
+
 inline void next_angle(const Ring& ring, AngleWalk& w) {
-    double next = static_cast<long double>(w.a) + ring.da;
-    w.done = next == w.a || !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > next);
+    double next = step_angle(w.a, ring.da);
+    w.done = next == w.a || !(walk_end(ring) > next);
     w.a = next;
 }
 
@@ -34,6 +38,17 @@ struct Stretch {
     double lo, hi;
     unsigned sides;
 };
+
+// Whether stretches lie in one turn in the order of their starts, as the
+// walk takes them: one begun before the one ahead would be jumped over.
+inline bool in_turn_order(const std::vector<Stretch>& stretches) {
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const Stretch& s = stretches[i];
+        if (!(0 <= s.lo && s.lo <= s.hi && s.hi <= 360)) return false;
+        if (i > 0 && s.lo < stretches[i - 1].lo) return false;
+    }
+    return true;
+}
 
 // Jumps ahead over the angles below x (or to the end of the walk, if that
 // comes first), to the first angle at or above x, as the walk one step
@@ -65,6 +80,7 @@ double stretch_margin(const Ring& ring);
 template <class Visit>
 bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
                     Visit visit) {
+    PLIX_ASSERT(in_turn_order(stretches));
     AngleWalk w = first_angle(ring);
     if (w.done || stretches.empty()) return true;
     double margin = stretch_margin(ring);

@@ -23,6 +23,18 @@ constexpr double DEG_PER_RAD = 57.29577951308232;  // 180/pi as a double
 // of ticks, may pass the end angle.
 constexpr double ANGLE_END_SLACK = 0.001;
 
+// The next angle of a walk by `step` degrees: the sum in extended
+// precision, stored as a double. Rings, spokes and rings of labels step
+// alike, so that figures with the same start and step share their angles.
+inline double step_angle(double a, double step) { return static_cast<long double>(a) + step; }
+
+// Pixel positions a double-precision shortcut (a ring's bounds, its samples
+// formed in double) leaves to the exact path at this size and beyond. Half
+// the 32-bit range: the few pixels of error and margin a bound adds keep a
+// position below it in that range, where truncation is defined and never
+// runs backwards, and a double there still holds a pixel to 2^-22.
+constexpr double ROUGH_POSITION_LIMIT = 0x1p30;
+
 // Truncation toward zero into a signed 32-bit integer, defined for every
 // input: NaN and values outside the range give INT32_MIN (what the x87
 // conversion gives), which lies off every canvas.

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "raster/angle_walk.hpp"
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 #include "raster/line_thin.hpp"
 #include "raster/ring_bounds.hpp"
@@ -346,7 +347,7 @@ Axis ellipse_axis(double stretch, double rp, double centre, double rate, double 
 // truncation holds: then the sample is formed again exactly.
 inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
     double v = trig_d * axis.scale + axis.offset;
-    if (!(std::fabs(v) < 0x1p30)) return false;
+    if (!(std::fabs(v) < ROUGH_POSITION_LIMIT)) return false;
     pixel = static_cast<std::int32_t>(v);
     return !near_integer(v, pixel, axis.slack);
 }
@@ -397,7 +398,10 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
             Sample s[CHUNK + 1];
             chunk_samples(ring, ch, ring.radii[p], s);
             if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
-                for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
+                for (int j = 1; j <= ch.count; ++j) {
+                    PLIX_ASSERT(ch.exact[j]);  // formed by chunk_samples
+                    trace_to(traces[p], s[j], c, area, false);
+                }
                 continue;
             }
             for (int j = 1; j <= ch.count; ++j) {
@@ -414,7 +418,11 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
                     stale[p] = true;
                     continue;
                 }
+                PLIX_ASSERT(ch.exact[j]);
                 if (stale[p]) {
+                    // The angle before was left out, but its sample formed:
+                    // in this chunk, or as the last of the chunk before.
+                    PLIX_ASSERT(ch.exact[j - 1] && (j > 1 || ch.has_before));
                     traces[p] = Trace{};
                     trace_to(traces[p], s[j - 1], c, area, false);
                     stale[p] = false;
@@ -460,6 +468,11 @@ bool draw_ring_plain(const Ring& ring, Canvas& c) {
 // jumped over whole.
 void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
     if (ring.radii.empty()) return;
+    // The passes rise in radius, so that the first and the last bound the
+    // others (fill_chunk); the area lies where x + 0.5 truncates to x
+    // (step_from_black).
+    PLIX_ASSERT(std::is_sorted(ring.radii.begin(), ring.radii.end()));
+    PLIX_ASSERT(area.x_lo >= 0 && area.y_lo >= 0);
     double nearest = ring.radii[innermost(ring.radii)];
     std::vector<Trace> traces(ring.radii.size());
     std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before

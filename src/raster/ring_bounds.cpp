@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 
 namespace plix {
@@ -37,7 +38,7 @@ void product_range(double c0, double c1, double r0, double r1, double& lo, doubl
 // Whether lo - err .. hi + err lies well inside the 32-bit range (false
 // for NaN).
 bool well_in_range(double lo, double hi, double err) {
-    return std::fabs(lo - err) < 0x1p30 && std::fabs(hi + err) < 0x1p30;
+    return std::fabs(lo - err) < ROUGH_POSITION_LIMIT && std::fabs(hi + err) < ROUGH_POSITION_LIMIT;
 }
 
 // The sides of the area that y from y_lo to y_hi (within err) lies beyond.
@@ -60,6 +61,10 @@ struct ArcBox {
 };
 
 ArcBox arc_box(const Ring& ring, double a0, double a1) {
+    // The ends and the extremes between them bound the trig of an arc under
+    // half a turn; the first and the last pass bound the others.
+    PLIX_ASSERT(a0 <= a1 && a1 - a0 < 180);
+    PLIX_ASSERT(!ring.radii.empty());
     constexpr double WIDER = 1e-9;
     double r0 = ring.radii.front(), r1 = ring.radii.back();
     double reach = std::max(std::fabs(r0), std::fabs(r1)) * ring.rate;

@@ -9,6 +9,7 @@
 
 #include "raster/angle_walk.hpp"
 #include "raster/canvas.hpp"
+#include "raster/exact.hpp"
 #include "raster/ring.hpp"
 
 namespace plix {
@@ -69,13 +70,13 @@ enum class Edge { below, above, unknown };
 // judged from its rough position with a margin of two pixels on top of its
 // error. -1 still rounds onto pixel 0, so "below" means two pixels short of
 // lo. Beyond 2^31 (infinite and NaN too) the exact truncation is -2^31,
-// below every area; near 2^30 nothing is claimed.
+// below every area; from ROUGH_POSITION_LIMIT on nothing is claimed.
 inline Edge edge_of(double v, double err, std::int32_t lo, std::int32_t hi) {
     // Truncation moves a pixel by less than one: a larger margin is always
     // exact, it only judges fewer samples off the area.
     constexpr double MARGIN = 2;
     if (!std::isfinite(v) || std::fabs(v) - err >= 0x1p31 + MARGIN) return Edge::below;
-    if (std::fabs(v) + err + MARGIN >= 0x1p30) return Edge::unknown;
+    if (std::fabs(v) + err + MARGIN >= ROUGH_POSITION_LIMIT) return Edge::unknown;
     if (v + err + MARGIN < lo - 2.0) return Edge::below;
     if (v - err - MARGIN >= hi) return Edge::above;
     return Edge::unknown;
@@ -111,7 +112,8 @@ bool arc_inside(const Ring& ring, double a0, double a1, Area area);
 // less `margin` at either end, so that a sample just outside a stretch, and
 // the segment to its neighbour, lie beyond that side too. Empty when the
 // ring cannot reach the area at all; the whole turn when the bounds cannot
-// tell (near 2^30 pixels, angles beyond 1e10 degrees, parts past MOST_PARTS).
+// tell (positions near ROUGH_POSITION_LIMIT, angles beyond 1e10 degrees,
+// parts past MOST_PARTS).
 std::vector<Stretch> reaching_stretches(const Ring& ring, Area area, double margin);
 
 // The stretches of a turn where a cylinder's farthest pass may have no
