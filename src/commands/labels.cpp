@@ -84,7 +84,7 @@ PixelEnd vertex_pixel(const FontVertex& v, const PlacedGlyph& g, long double shi
 // Every segment of every glyph's polylines as a stroke; one whose ends fall
 // on the same pixel draws nothing, as an LI between them would.
 void add_label_strokes(const Layout& l, const Placement& p, double rate, std::int32_t half,
-                       std::vector<StrokeSpec>& strokes) {
+                       std::vector<Stroke>& strokes) {
     long double shift = l.ink_from + p.align * (l.ink_to - l.ink_from);
     for (const PlacedGlyph& g : l.glyphs)
         for (int s = 0; s < g.glyph->nstrokes; ++s) {
@@ -92,7 +92,7 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
             PixelEnd from = vertex_pixel(stroke.vertices[0], g, shift, p, rate);
             for (int v = 1; v < stroke.count; ++v) {
                 PixelEnd to = vertex_pixel(stroke.vertices[v], g, shift, p, rate);
-                if (from != to) strokes.push_back({from.x, from.y, to.x, to.y, 0.0, 1.0, half});
+                if (from != to) strokes.push_back(make_stroke(from.x, from.y, to.x, to.y, 0.0, 1.0, half));
                 from = to;
             }
         }
@@ -101,7 +101,7 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
 }  // namespace
 
 std::string add_label(std::string_view text, const Placement& p, double rate, std::int32_t half,
-                      std::vector<StrokeSpec>& strokes) {
+                      std::vector<Stroke>& strokes) {
     Layout l = lay_out(text, p);
     add_label_strokes(l, p, rate, half, strokes);
     return l.unknown;

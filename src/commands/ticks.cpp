@@ -57,7 +57,7 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
         // A spoke within the centre pixel has no direction; one that ends on
         // the pixel of the spoke before it is that spoke again.
         if ((ex != cx || ey != cy) && (ex != ex_before || ey != ey_before))
-            job.strokes.push_back({cx, cy, ex, ey, s.from, s.to, half});
+            job.strokes.push_back(make_stroke(cx, cy, ex, ey, s.from, s.to, half));
         ex_before = ex;
         ey_before = ey;
         ++drawn;

@@ -46,14 +46,13 @@ std::uint64_t bits_of(double v) {
 // left to draw. A ring is black, a fill of either colour: after one the
 // strokes remembered in its colour still hold, the others no longer do.
 bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
-    bool white = job_white(job);
-    if (recent.white != white) {
+    if (recent.colour != job.colour) {
         recent.strokes.clear();
-        recent.white = white;
+        recent.colour = job.colour;
     }
-    if (job.kind != JobKind::black_strokes && job.kind != JobKind::white_strokes) return false;
+    if (job.strokes.empty()) return false;  // not strokes: nothing to leave out
     if (recent.strokes.size() + job.strokes.size() > MOST_RECENT) recent.strokes.clear();
-    auto repeat = [&](const StrokeSpec& s) { return !recent.strokes.insert(s).second; };
+    auto repeat = [&](const Stroke& s) { return !recent.strokes.insert(s).second; };
     job.strokes.erase(std::remove_if(job.strokes.begin(), job.strokes.end(), repeat), job.strokes.end());
     return job.strokes.empty();
 }
@@ -145,12 +144,13 @@ void release_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
 
 }  // namespace
 
-bool SameStroke::operator()(const StrokeSpec& a, const StrokeSpec& b) const {
+// The reach follows from the rest: it takes no part.
+bool SameStroke::operator()(const Stroke& a, const Stroke& b) const {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.half == b.half &&
            bits_of(a.from) == bits_of(b.from) && bits_of(a.to) == bits_of(b.to);
 }
 
-std::size_t StrokeHash::operator()(const StrokeSpec& s) const {
+std::size_t StrokeHash::operator()(const Stroke& s) const {
     std::uint64_t h = 0;
     for (std::uint64_t v : {std::uint64_t(std::uint32_t(s.x0)), std::uint64_t(std::uint32_t(s.y0)),
                             std::uint64_t(std::uint32_t(s.x1)), std::uint64_t(std::uint32_t(s.y1)),
@@ -163,20 +163,17 @@ int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.thr
 
 Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
-    if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
+    prepare_job(job, c);
+    if (job.work > e.options.max_figure_work) return Drawn::refused;
     bool plain = e.options.plain_loops;
     if (e.options.draw && plain && plain_loop_work(job, c) <= e.options.max_plain_work)
         return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
-    // Whether a cylinder leaves samples out is found before it is drawn, so
-    // every figure can wait in a batch and still be reported in record order.
-    bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
-    Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
+    Drawn drawn = job.complete ? Drawn::whole : Drawn::with_gaps;
     if (!e.options.draw) return drawn;  // judged, not drawn
     // Among plain figures a stroke left out as a repeat could have been
     // drawn over since: the plain loops keep no account of what they draw.
     if (!plain && leave_out_repeats(e.recent, job)) return drawn;
     if (c.in_bands) {  // drawn as the image is written
-        find_reaches(job);
         e.kept.push_back(std::move(job));
         return drawn;
     }
@@ -184,8 +181,7 @@ Drawn draw_figure(Engine& e, FigureJob job) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
     }
-    find_reaches(job);
-    long double work = job_samples(job, c) * (job.kind == JobKind::ring ? RING_SAMPLE_COST : 1);
+    long double work = job.samples * (job.kind == JobKind::ring ? RING_SAMPLE_COST : 1);
     hold_back(e, std::move(job), work);
     return drawn;
 }

@@ -53,18 +53,18 @@ struct FigureBatch {
 
 // Strokes compared field by field, the fractions by their bits.
 struct SameStroke {
-    bool operator()(const StrokeSpec& a, const StrokeSpec& b) const;
+    bool operator()(const Stroke& a, const Stroke& b) const;
 };
 struct StrokeHash {
-    std::size_t operator()(const StrokeSpec& s) const;
+    std::size_t operator()(const Stroke& s) const;
 };
 
 // The strokes drawn since the canvas last took the other colour, or was
-// made: each has set every pixel it plots to `white` or black, and nothing
-// since has changed that.
+// made: each has set every pixel it plots to `colour`, and nothing since has
+// changed that.
 struct RecentStrokes {
-    bool white = false;
-    std::unordered_set<StrokeSpec, StrokeHash, SameStroke> strokes;
+    Colour colour = Colour::black;
+    std::unordered_set<Stroke, StrokeHash, SameStroke> strokes;
 };
 
 // The bands made so far of a canvas drawn in bands, for the progress line.

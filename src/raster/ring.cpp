@@ -59,11 +59,11 @@ struct Trace {
 // lies in the area.
 bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (plain) {
-        line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+        line_thin_plain(view_of(c), t.xp, t.yp, s.x, s.y);
         return false;  // not asked
     }
-    if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
-        line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+    if (!line_thin_short_in(view_of(c), area, t.xp, t.yp, s.x, s.y))
+        line_thin_in(view_of(c), area, t.xp, t.yp, s.x, s.y);
     return in_area(area, s.x, s.y);
 }
 
@@ -88,7 +88,7 @@ inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain
         t.end_black = false;  // the first sample of a polygon draws nothing
     } else if (s.x != t.xp || s.y != t.yp) {
         if (!plain && step_from_black(t, s, area))
-            pixel_black(c.bytes.data(), c.DX, c.DY, s.x, s.y);
+            paint_pixel<Colour::black>(view_of(c), s.x, s.y);
         else
             t.end_black = draw_segment(t, s, c, area, plain);
     }
@@ -332,13 +332,14 @@ void carry_over(AngleChunk& ch) {
 // 1 - slack (v - p itself is exact). A larger slack is always exact: it
 // only takes the extended precision more often.
 struct Axis {
-    double scale, offset, slack, top;  // top: 1 - slack
+    double scale, offset;
+    Slack slack;
 };
 
 Axis ellipse_axis(double stretch, double rp, double centre, double rate, double rotation_err) {
     double reach = std::fabs(stretch * rp);
     double slack = rate * ((0x1p-48 + rotation_err) * reach + 0x1p-48 * (std::fabs(centre) + 1)) + 0x1p-53;
-    return {stretch * rp * rate, centre * rate, slack, 1 - slack};
+    return {stretch * rp * rate, centre * rate, slack_of(slack)};
 }
 
 // The coordinate's pixel from the double trig; false where the double value
@@ -347,10 +348,8 @@ Axis ellipse_axis(double stretch, double rp, double centre, double rate, double 
 inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
     double v = trig_d * axis.scale + axis.offset;
     if (!(std::fabs(v) < ROUGH_POSITION_LIMIT)) return false;
-    auto p = static_cast<std::int32_t>(v);
-    double a = std::fabs(v - p);
-    pixel = p;
-    return a >= axis.slack && a <= axis.top;
+    pixel = static_cast<std::int32_t>(v);
+    return !near_integer(v, pixel, axis.slack);
 }
 
 // The samples of the pass at radius rp at the angles of the chunk whose
