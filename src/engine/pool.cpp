@@ -157,31 +157,19 @@ void work(Pool& p, int worker) {
 }
 
 // Whether every stripe lies on the canvas and no two share a byte: one
-// thread at a time draws each. This and same_stripes serve the asserts
-// alone, which a release build leaves out.
+// thread at a time draws each. For the asserts alone, which a release
+// build leaves out.
 [[maybe_unused]] bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
-    Area canvas = whole_canvas(c.DX, c.DY);
-    auto empty = [](const Area& a) { return a.x_lo >= a.x_hi || a.y_lo >= a.y_hi; };
+    auto empty = [](Area a) { return a.x_lo >= a.x_hi || a.y_lo >= a.y_hi; };
+    auto bytes = [](Area a) { return Area{row_byte(a.x_lo), row_byte(a.x_hi - 1) + 1, a.y_lo, a.y_hi}; };
     for (std::size_t i = 0; i < stripes.size(); ++i) {
-        const Area& a = stripes[i];
+        Area a = stripes[i];
         if (empty(a)) continue;
-        if (a.x_lo < canvas.x_lo || a.x_hi > canvas.x_hi || a.y_lo < canvas.y_lo || a.y_hi > canvas.y_hi)
-            return false;
-        for (std::size_t j = i + 1; j < stripes.size(); ++j) {
-            const Area& b = stripes[j];
-            bool rows = a.y_lo < b.y_hi && b.y_lo < a.y_hi;
-            bool bytes = row_byte(a.x_lo) <= row_byte(b.x_hi - 1) && row_byte(b.x_lo) <= row_byte(a.x_hi - 1);
-            if (!empty(b) && rows && bytes) return false;
-        }
+        if (!same_area(meet(a, whole_canvas(c.DX, c.DY)), a)) return false;
+        for (std::size_t j = i + 1; j < stripes.size(); ++j)
+            if (!empty(stripes[j]) && overlap(bytes(a), bytes(stripes[j]))) return false;
     }
     return true;
-}
-
-// Whether two sets of stripes are the same, stripe by stripe.
-[[maybe_unused]] bool same_stripes(const std::vector<Area>& a, const std::vector<Area>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Area& s, const Area& t) {
-        return s.x_lo == t.x_lo && s.x_hi == t.x_hi && s.y_lo == t.y_lo && s.y_hi == t.y_hi;
-    });
 }
 
 // Hands a batch to the threads, as draw_batch does; `jobs` null for the
@@ -209,7 +197,8 @@ void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJo
         p.busy.assign(stripes.size(), false);
         p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
     } else {  // batches in hand: they keep the canvas and stripes of the first
-        PLIX_ASSERT(p.canvas == &c && same_stripes(p.stripes, stripes));
+        PLIX_ASSERT(p.canvas == &c && std::equal(p.stripes.begin(), p.stripes.end(), stripes.begin(),
+                                                stripes.end(), same_area));
     }
     p.batches.push_back({std::move(owned), jobs});
     if (!jobs) p.batches.back().jobs = &p.batches.back().owned;  // a deque's elements stay where they are
