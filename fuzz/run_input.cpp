@@ -78,7 +78,7 @@ std::vector<std::uint8_t> shown_image(Run& r, Format f, Mirror mirror, bool inve
 // mirrored both ways as a negative.
 void compare_in_bands(std::string_view text, Run& whole) {
     const Canvas& c = whole.st.engine.canvas;
-    if (whole.st.stage != 2 || std::hash<std::string_view>{}(text) % 4 != 0) return;
+    if (whole.st.stage != Stage::canvas || std::hash<std::string_view>{}(text) % 4 != 0) return;
     Run banded = run_once(text, Way::three_threads, std::int64_t{c.DX} * c.DY * 2 / 3 + 1);  // a band takes half of it
     for (Mirror mirror : {Mirror::none, Mirror::y, Mirror::xy})
         for (Format f : {Format::bmp, Format::png, Format::tiff, Format::pbm}) {
@@ -126,7 +126,7 @@ void run_fuzz_input(const std::uint8_t* data, std::size_t size) {
     expect_same(alone, run_once(text, Way::plain_loops), "by the plain loops");
     check_tidy(text, alone);
     compare_in_bands(text, alone);
-    if (alone.st.stage == 2) {
+    if (alone.st.stage == Stage::canvas) {
         // Every format, as the run would write it: the BMP is the header and
         // the canvas, the PBM its header and the canvas's bytes, and PNG and
         // TIFF are made whenever there is a pixel.

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "commands/state.hpp"
+#include "raster/canvas.hpp"
 
 namespace plix::test {
 
@@ -50,6 +52,17 @@ using Pixels = std::vector<std::pair<int, int>>;
 std::vector<std::uint8_t> white(int DX, int DY);
 
 bool is_black(const std::uint8_t* canvas, int DX, int x, int y);
+
+// Calls draw(colour), the colour a test chose (white or black) as a
+// std::integral_constant, so that the drawing functions of that colour
+// can be named: decltype(colour)::value.
+template <class Draw>
+void in_colour(bool white, Draw draw) {
+    if (white)
+        draw(std::integral_constant<Colour, Colour::white>{});
+    else
+        draw(std::integral_constant<Colour, Colour::black>{});
+}
 
 // Every black pixel, ordered by row and then column.
 Pixels black_pixels(const std::uint8_t* canvas, int DX, int DY);

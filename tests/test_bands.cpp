@@ -52,7 +52,7 @@ Drawn draw(std::string_view text, std::int64_t memory, int threads, const std::v
     test::RunOutput r = read_with(text, memory, threads);
     const Canvas& c = r.st.engine.canvas;
     Drawn d{r.out, r.err, std::int64_t{c.DX} * c.DY, c.DX, c.in_bands, {}};
-    if (r.st.stage == 2)
+    if (r.st.stage == Stage::canvas)
         for (Format f : formats) d.images.push_back(image_bytes(f, canvas_bitmap(r.st.engine, r.st.dpi)));
     return d;
 }

@@ -31,7 +31,7 @@ TEST(Extreme, RefusesOnlyTheAbsurd) {
     std::string text = fixture("extreme.txt");
     ASSERT_FALSE(text.empty());
     auto r = test::run_text(text, "extreme.txt");
-    EXPECT_EQ(r.st.stage, 2);
+    EXPECT_EQ(r.st.stage, Stage::canvas);
     // A ring costs what lies on the canvas: of the circles, only the 2778
     // turns of 10 mm around the centre on the canvas take more samples there
     // than a ten-turn arc ten times the canvas's size. The circles of 1e8 mm

@@ -111,7 +111,7 @@ TEST(Formats, EachHoldsTheCanvasPixelsAndSize) {
     };
     for (const auto& c : cases) {
         RunOutput r = run_text(marked(c.dpi, c.w, c.h));
-        ASSERT_EQ(r.st.stage, 2) << c.what;
+        ASSERT_EQ(r.st.stage, Stage::canvas) << c.what;
         const Canvas& canvas = r.st.engine.canvas;
         auto expected = canvas_rows(canvas.bytes.data(), canvas.DX, canvas.XPIX, canvas.YPIX);
         ASSERT_FALSE(test::black_pixels(r).empty());
@@ -174,7 +174,7 @@ TEST(Formats, PngAndTiffRecordTheResolution) {
 
 TEST(Formats, ACanvasWithoutPixelsOnlyABmpHolds) {
     RunOutput r = run_text(rec("B", 0, 0, 0, 0) + rec("F", 0, 0, 0, 0, 10, 10));  // 0 dpi: 0 x 0 pixels
-    ASSERT_EQ(r.st.stage, 2);
+    ASSERT_EQ(r.st.stage, Stage::canvas);
     EXPECT_EQ(image_bytes(Format::bmp, bitmap_of(r, 1)).size(), 62u);
     for (Format f : {Format::png, Format::tiff, Format::pbm}) {
         std::vector<std::uint8_t> out;

@@ -39,7 +39,7 @@ TEST(Guide, PicturesShowWhatPlixDraws) {
         SCOPED_TRACE(name + ".png");
         ASSERT_FALSE(text.empty());
         auto r = test::run_text(text, name + ".txt");
-        ASSERT_EQ(r.st.stage, 2);
+        ASSERT_EQ(r.st.stage, Stage::canvas);
         std::string file = test::read_file(images + name + ".png");
         test::Decoded png = test::decode_png(std::vector<std::uint8_t>(file.begin(), file.end()));
         ASSERT_TRUE(png.ok) << png.problem << "; cmake --build build --target images";

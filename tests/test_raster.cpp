@@ -18,17 +18,17 @@ using test::white;
 
 TEST(Pixels, SetAndClearSingleBitsInsideTheCanvasOnly) {
     auto c = white(4, 2);
-    pixel_black(c.data(), 4, 2, 31, 1);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 31, 1);
     EXPECT_EQ(c[7], 0xFE);
-    for (auto [x, y] : Pixels{{32, 0}, {0, 2}, {-1, 0}, {0, -1}}) pixel_black(c.data(), 4, 2, x, y);
+    for (auto [x, y] : Pixels{{32, 0}, {0, 2}, {-1, 0}, {0, -1}}) paint_pixel<Colour::black>({c.data(), 4, 2}, x, y);
     EXPECT_EQ(c, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}));
-    pixel_black(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0x7F);
-    pixel_black(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::black>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0x7F);
-    pixel_white(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::white>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0xFF);
-    pixel_white(c.data(), 4, 2, 0, 0);
+    paint_pixel<Colour::white>({c.data(), 4, 2}, 0, 0);
     EXPECT_EQ(c[0], 0xFF);
 }
 
@@ -36,13 +36,23 @@ TEST(Pixels, EachBitOfAByteHasItsMask) {
     const std::uint8_t masks[] = {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE};
     for (int x = 0; x < 8; ++x) {
         auto c = white(4, 1);
-        pixel_black(c.data(), 4, 1, 8 + x, 0);
+        paint_pixel<Colour::black>({c.data(), 4, 1}, 8 + x, 0);
         EXPECT_EQ(c[1], masks[x]) << x;
         c[1] = 0;
-        pixel_white(c.data(), 4, 1, 8 + x, 0);
+        paint_pixel<Colour::white>({c.data(), 4, 1}, 8 + x, 0);
         EXPECT_EQ(c[1], static_cast<std::uint8_t>(~masks[x])) << x;
     }
 }
+
+// The builds that look for faults check the fast paths' preconditions: a
+// run of pixels past the end of its row would land in the next row unseen.
+#ifdef PLIX_ASSERTS
+TEST(PixelsDeathTest, ARunPastItsRowStopsTheRun) {
+    auto c = white(4, 2);
+    EXPECT_DEATH(paint_row<Colour::black>({c.data(), 4, 2}, 0, 30, 33), "precondition failed");
+    EXPECT_DEATH(span_done<Colour::black>({c.data(), 4, 2}, 2, 0, 3), "precondition failed");
+}
+#endif
 
 struct LineCase {
     int x0, y0, x1, y1;
@@ -67,16 +77,16 @@ TEST(ThinLine, DrawsTheseExactPixels) {
     };
     for (const LineCase& c : cases) {
         auto canvas = white(4, 8);
-        line_thin(canvas.data(), 4, 8, c.x0, c.y0, c.x1, c.y1);
+        line_thin({canvas.data(), 4, 8}, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(black_pixels(canvas.data(), 4, 8), c.expected)
             << c.x0 << ',' << c.y0 << " to " << c.x1 << ',' << c.y1;
     }
 }
 
 // The BMP's bytes in memory, by the same emitter as the file's.
-std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t szx, std::int32_t szy,
+std::vector<std::uint8_t> bmp_bytes(const std::uint8_t* canvas, std::int32_t DX, std::int32_t DY,
                                     std::int32_t XPIX, std::int32_t YPIX) {
-    return image_bytes(Format::bmp, Bitmap{canvas, szx, szy, XPIX, YPIX, 0, 1});
+    return image_bytes(Format::bmp, Bitmap{canvas, DX, DY, XPIX, YPIX, 0, 1});
 }
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> list) {

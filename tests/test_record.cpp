@@ -184,7 +184,7 @@ TEST(CodeTable, OneLetterAndTwoLetterTests) {
 TEST(CodeTable, UnknownCodeIsEchoedAndWarnedAbout) {
     auto r = run_text("\n\n" + rec(" B", 254, 0, 0, 0), "dial.txt");
     EXPECT_EQ(r.out.rfind("  B   i1=254 ", 0), 0u) << r.out;
-    EXPECT_EQ(r.st.stage, 0);
+    EXPECT_EQ(r.st.stage, Stage::nothing);
     EXPECT_EQ(r.err, "dial.txt:3: warning: record ignored: no command has the code \" B  \"\n");
 }
 

@@ -41,7 +41,7 @@ TEST(Frame, LineAndCanvasSizes) {
     for (const FrameCase& c : cases) {
         auto r = run_text(frame(c.dpi, c.w, c.h));
         EXPECT_EQ(printed(r.out), c.line);
-        EXPECT_EQ(r.st.stage, 2);
+        EXPECT_EQ(r.st.stage, Stage::canvas);
         const Canvas& cv = r.st.engine.canvas;
         EXPECT_TRUE(cv.made);
         EXPECT_EQ(cv.bytes.size(), static_cast<std::size_t>(cv.DX) * cv.DY);
@@ -59,7 +59,7 @@ TEST(Frame, RateIsDpiOver25Point4) {
 TEST(Stages, FrameNeedsAResolutionBeforeIt) {
     auto r = run_text(rec("F", 0, 0, 0, 0, 100, 50), "d.txt");
     EXPECT_EQ(printed(r.out), "");
-    EXPECT_EQ(r.st.stage, 0);
+    EXPECT_EQ(r.st.stage, Stage::nothing);
     EXPECT_FALSE(r.st.engine.canvas.made);
     EXPECT_EQ(r.err, "d.txt:1: warning: F ignored: no resolution (B) before it\n");
 }
@@ -69,13 +69,13 @@ TEST(Stages, SecondFrameWithoutResolutionChangesNothing) {
     EXPECT_EQ(printed(r.out),
               " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n");
     EXPECT_EQ(r.st.engine.canvas.XPIX, 1056);
-    EXPECT_EQ(r.st.stage, 2);
+    EXPECT_EQ(r.st.stage, Stage::canvas);
     EXPECT_NE(r.err.find("d.txt:3: warning: F ignored"), std::string::npos) << r.err;
 }
 
 TEST(Stages, ResolutionAfterFrameKeepsCanvasAndRate) {
     auto r = run_text(frame(254, 100, 50) + rec("B", 300, 0, 0, 0));
-    EXPECT_EQ(r.st.stage, 1);
+    EXPECT_EQ(r.st.stage, Stage::resolution);
     EXPECT_EQ(r.st.dpi, 300);
     EXPECT_EQ(r.st.rate, 10.0);
     EXPECT_EQ(r.st.engine.canvas.XPIX, 1056);
@@ -86,7 +86,7 @@ TEST(Stages, NewFrameAfterNewResolutionStartsAFreshCanvas) {
     EXPECT_EQ(printed(r.out),
               " ppx=100.000000 ppy=50.000000 rate=10.000000  XPIX=1056 YPIX=540 DX=132 DY=540 \n"
               " ppx=210.000000 ppy=297.000000 rate=11.811024  XPIX=2528 YPIX=3555 DX=316 DY=3555 \n");
-    EXPECT_EQ(r.st.stage, 2);
+    EXPECT_EQ(r.st.stage, Stage::canvas);
     EXPECT_EQ(r.st.engine.canvas.DX, 316);
     EXPECT_EQ(r.st.engine.canvas.bytes.size(), 316u * 3555u);
 }
@@ -97,14 +97,14 @@ TEST(Stages, RefusedFrameChangesNothing) {
     EXPECT_EQ(printed(negative.out),
               " ppx=100.000000 ppy=50.000000 rate=-10.000000  XPIX=-992 YPIX=-540 DX=-124 "
               "DY=-540 \n");
-    EXPECT_EQ(negative.st.stage, 1);
+    EXPECT_EQ(negative.st.stage, Stage::resolution);
     EXPECT_FALSE(negative.st.engine.canvas.made);
     EXPECT_EQ(negative.err, "d.txt:2: warning: F ignored: canvas size is negative\n");
 
     // 551 dpi on 98994704 mm: 2^31 pixels, past the signed 32-bit columns.
     auto wide = run_text(rate10() + rec("B", 551, 0, 0, 0) +
                          "F      0   0   0  0 9.89947e7    10.000     0.000     0.000  \n");
-    EXPECT_EQ(wide.st.stage, 1);
+    EXPECT_EQ(wide.st.stage, Stage::resolution);
     EXPECT_EQ(wide.st.rate, 10.0);
     EXPECT_EQ(wide.st.engine.canvas.XPIX, 1056);
     EXPECT_NE(printed(wide.out).find("XPIX=2147483648 YPIX=303 DX=268435456 DY=303"), std::string::npos);
@@ -113,12 +113,12 @@ TEST(Stages, RefusedFrameChangesNothing) {
     // 15 m square at 10 pixels a millimetre: 2.8 GB of canvas, beyond 2^31
     // bytes, made in bands.
     auto huge = run_text(frame(254, 15000, 15000));
-    EXPECT_EQ(huge.st.stage, 2);
+    EXPECT_EQ(huge.st.stage, Stage::canvas);
     EXPECT_TRUE(huge.st.engine.canvas.in_bands);
     EXPECT_EQ(huge.err, "");
 
     auto tiny_paper = run_text(frame(254, -100, 50));
-    EXPECT_EQ(tiny_paper.st.stage, 1);
+    EXPECT_EQ(tiny_paper.st.stage, Stage::resolution);
     EXPECT_FALSE(tiny_paper.st.engine.canvas.made);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/commands.hpp"
@@ -67,8 +68,9 @@ TEST(Shortcuts, ThinStrokesEqualThePlainLoop) {
     };
     for (auto& c : cases) {
         std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.DX) * c.DY, 0xFF), plain = fast;
-        stroke_black(fast.data(), c.DX, c.DY, c.x0, c.y0, c.x1, c.y1, 0, 1, 0);
-        stroke_black_plain(plain.data(), c.DX, c.DY, c.x0, c.y0, c.x1, c.y1, 0, 1, 0);
+        Stroke s = make_stroke(c.x0, c.y0, c.x1, c.y1, 0, 1, 0);
+        stroke<Colour::black>({fast.data(), c.DX, c.DY}, whole_canvas(c.DX, c.DY), s);
+        stroke_plain<Colour::black>({plain.data(), c.DX, c.DY}, s);
         EXPECT_EQ(fast, plain) << c.x0 << ',' << c.y0 << " to " << c.x1 << ',' << c.y1;
     }
 }
@@ -82,8 +84,9 @@ TEST(Shortcuts, LongStrokesAcrossTheEndOfTheTableOfPositions) {
     for (auto& e : ends) {
         for (double to : {1.0, 0.9999}) {
             std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
-            stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, to, e[4]);
-            stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, to, e[4]);
+            Stroke s = make_stroke(e[0], e[1], e[2], e[3], 0, to, e[4]);
+            stroke<Colour::black>({fast.data(), DX, DY}, whole_canvas(DX, DY), s);
+            stroke_plain<Colour::black>({plain.data(), DX, DY}, s);
             EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3] << " to " << to;
         }
     }
@@ -101,8 +104,9 @@ TEST(Shortcuts, BandsAlongOneAxisOrBoth) {
                            {24, 42, 24, 5, 1},  {8, 5, 50, 19, 2},   {50, 42, 36, 5, 2}};
     for (auto& e : ends) {
         std::vector<std::uint8_t> fast(DX * DY, 0xFF), plain = fast;
-        stroke_black(fast.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, e[4]);
-        stroke_black_plain(plain.data(), DX, DY, e[0], e[1], e[2], e[3], 0, 1, e[4]);
+        Stroke s = make_stroke(e[0], e[1], e[2], e[3], 0, 1, e[4]);
+        stroke<Colour::black>({fast.data(), DX, DY}, whole_canvas(DX, DY), s);
+        stroke_plain<Colour::black>({plain.data(), DX, DY}, s);
         EXPECT_EQ(fast, plain) << e[0] << ',' << e[1] << " to " << e[2] << ',' << e[3] << " half " << e[4];
     }
 }
@@ -127,11 +131,13 @@ TEST(Shortcuts, StrokesEqualThePlainLoop) {
         bool white = pick(rng) == 0;
         auto plain = patchy(rng);
         auto whole = plain, tiled = plain;
-        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), DX, DY, x0, y0, x1, y1, from,
-                                                          to, h);
-        (white ? stroke_white : stroke_black)(whole.data(), DX, DY, x0, y0, x1, y1, from, to, h);
-        for (const Area& a : TILES)
-            stroke_in(tiled.data(), DX, DY, a, white, x0, y0, x1, y1, from, to, h);
+        Stroke s = make_stroke(x0, y0, x1, y1, from, to, h);
+        test::in_colour(white, [&](auto colour) {
+            constexpr Colour C = decltype(colour)::value;
+            stroke_plain<C>({plain.data(), DX, DY}, s);
+            stroke<C>({whole.data(), DX, DY}, whole_canvas(DX, DY), s);
+            for (const Area& a : TILES) stroke<C>({tiled.data(), DX, DY}, a, s);
+        });
         ASSERT_EQ(whole, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1
                                 << ',' << y1 << " from " << from << " to " << to << " half " << h;
         ASSERT_EQ(tiled, plain) << "tiles: " << x0 << ',' << y0 << " to " << x1 << ',' << y1
@@ -153,12 +159,12 @@ TEST(Shortcuts, StrokesWhoseStartFractionLeavesTheIntegerRange) {
         for (double to : tos)
             for (auto& e : ends) {
                 std::vector<std::uint8_t> plain(BX * H, 0xFF), whole = plain, tiled = plain;
-                stroke_black_plain(plain.data(), BX, H, e[0], e[1], e[2], e[3], from, to, e[4]);
-                stroke_black(whole.data(), BX, H, e[0], e[1], e[2], e[3], from, to, e[4]);
+                Stroke s = make_stroke(e[0], e[1], e[2], e[3], from, to, e[4]);
+                stroke_plain<Colour::black>({plain.data(), BX, H}, s);
+                stroke<Colour::black>({whole.data(), BX, H}, whole_canvas(BX, H), s);
                 for (int x = 0; x < W; x += 32)
                     for (int y = 0; y < H; y += 24)
-                        stroke_in(tiled.data(), BX, H, {x, x + 32, y, y + 24}, false, e[0], e[1], e[2], e[3], from,
-                                  to, e[4]);
+                        stroke<Colour::black>({tiled.data(), BX, H}, {x, x + 32, y, y + 24}, s);
                 ASSERT_EQ(whole, plain) << "from " << from << " to " << to << ", " << e[0] << ',' << e[1] << " to "
                                         << e[2] << ',' << e[3] << " half " << e[4];
                 ASSERT_EQ(tiled, plain) << "tiles: from " << from << " to " << to << ", " << e[0] << ',' << e[1];
@@ -177,8 +183,9 @@ TEST(Shortcuts, StrokesRedrawTheOnePixelLeftOfTheirColour) {
         int x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng), h = half(rng);
         double from = pick(rng) == 0 ? fraction(rng) : 0, to = pick(rng) == 0 ? fraction(rng) : 1;
         bool white = pick(rng) == 0;
+        Stroke s = make_stroke(x0, y0, x1, y1, from, to, h);
         std::vector<std::uint8_t> own(BX * H, white ? 0x00 : 0xFF);
-        (white ? stroke_white_plain : stroke_black_plain)(own.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        test::in_colour(white, [&](auto colour) { stroke_plain<decltype(colour)::value>({own.data(), BX, H}, s); });
         // The stroke's pixels with a neighbour it leaves alone: its edge.
         auto drawn = [&](int x, int y) {
             if (x < 0 || y < 0 || x >= W || y >= H) return false;
@@ -193,8 +200,11 @@ TEST(Shortcuts, StrokesRedrawTheOnePixelLeftOfTheirColour) {
         auto [x, y] = edge[std::uniform_int_distribution<std::size_t>(0, edge.size() - 1)(rng)];
         std::vector<std::uint8_t> fast(BX * H, white ? 0xFF : 0x00), plain = fast;
         for (auto* c : {&fast, &plain}) (*c)[y * BX + x / 8] ^= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), BX, H, x0, y0, x1, y1, from, to, h);
-        (white ? stroke_white : stroke_black)(fast.data(), BX, H, x0, y0, x1, y1, from, to, h);
+        test::in_colour(white, [&](auto colour) {
+            constexpr Colour C = decltype(colour)::value;
+            stroke_plain<C>({plain.data(), BX, H}, s);
+            stroke<C>({fast.data(), BX, H}, whole_canvas(BX, H), s);
+        });
         ASSERT_EQ(fast, plain) << (white ? "white " : "black ") << x0 << ',' << y0 << " to " << x1 << ','
                                << y1 << " from " << from << " to " << to << " half " << h << ", pixel "
                                << x << ',' << y;
@@ -220,12 +230,14 @@ TEST(Shortcuts, WideBandsEqualThePlainLoop) {
         bool white = pick(rng) == 0;
         std::vector<std::uint8_t> plain(BX * H, white ? 0x00 : 0xFF);
         auto whole = plain, by_columns = plain, by_rows = plain;
-        (white ? stroke_white_plain : stroke_black_plain)(plain.data(), BX, H, x0, y0, x1, y1, from,
-                                                          to, h);
-        (white ? stroke_white : stroke_black)(whole.data(), BX, H, x0, y0, x1, y1, from, to, h);
-        for (const Area& a : columns)
-            stroke_in(by_columns.data(), BX, H, a, white, x0, y0, x1, y1, from, to, h);
-        for (const Area& a : rows) stroke_in(by_rows.data(), BX, H, a, white, x0, y0, x1, y1, from, to, h);
+        Stroke s = make_stroke(x0, y0, x1, y1, from, to, h);
+        test::in_colour(white, [&](auto colour) {
+            constexpr Colour C = decltype(colour)::value;
+            stroke_plain<C>({plain.data(), BX, H}, s);
+            stroke<C>({whole.data(), BX, H}, whole_canvas(BX, H), s);
+            for (const Area& a : columns) stroke<C>({by_columns.data(), BX, H}, a, s);
+            for (const Area& a : rows) stroke<C>({by_rows.data(), BX, H}, a, s);
+        });
         std::string what = std::to_string(x0) + ',' + std::to_string(y0) + " to " + std::to_string(x1) +
                            ',' + std::to_string(y1) + " from " + std::to_string(from) + " to " +
                            std::to_string(to) + " half " + std::to_string(h);
@@ -242,9 +254,9 @@ TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
         auto end = [&] { return pick(rng) == 0 ? far(rng) : near(rng); };
         int x0 = end(), y0 = end(), x1 = end(), y1 = end();
         std::vector<std::uint8_t> plain(DX * DY, 0xFF), whole = plain, tiled = plain;
-        line_thin_plain(plain.data(), DX, DY, x0, y0, x1, y1);
-        line_thin(whole.data(), DX, DY, x0, y0, x1, y1);
-        for (const Area& a : TILES) line_thin_in(tiled.data(), DX, DY, a, x0, y0, x1, y1);
+        line_thin_plain({plain.data(), DX, DY}, x0, y0, x1, y1);
+        line_thin({whole.data(), DX, DY}, x0, y0, x1, y1);
+        for (const Area& a : TILES) line_thin_in({tiled.data(), DX, DY}, a, x0, y0, x1, y1);
         ASSERT_EQ(whole, plain) << x0 << ',' << y0 << " to " << x1 << ',' << y1;
         ASSERT_EQ(tiled, plain) << "tiles: " << x0 << ',' << y0 << " to " << x1 << ',' << y1;
     }
@@ -407,6 +419,24 @@ TEST(Threads, PictureIsTheSameWhateverTheNumberOfThreads) {
         auto r = run_text(text, "test.txt", false, threads);
         EXPECT_EQ(r.st.engine.canvas.bytes, plain.st.engine.canvas.bytes) << threads << " threads";
         EXPECT_EQ(r.err, plain.err) << threads << " threads";
+    }
+}
+
+// Each engine has threads of its own: two drawings drawn at once, from two
+// threads, draw what each draws alone.
+TEST(Threads, TwoDrawingsAtOnceDrawAsEachAlone) {
+    std::string rings;
+    for (int i = 1; i <= 12; ++i) rings += rec("CL", 0, 1, 0, 1 + i % 4, 2.5 * i);
+    const std::string texts[] = {test::rate10() + LARGE_FIGURES,
+                                 test::rate10() + rec("PX", 1, -1, 0, 0, 30, 20) + rings};
+    const auto first = run_text(texts[0], "a.txt", false, 1), second = run_text(texts[1], "b.txt", false, 1);
+    for (int round = 0; round < 4; ++round) {
+        test::RunOutput other;
+        std::thread beside([&] { other = run_text(texts[1], "b.txt", false, 3); });
+        auto one = run_text(texts[0], "a.txt", false, 3);
+        beside.join();
+        EXPECT_EQ(one.st.engine.canvas.bytes, first.st.engine.canvas.bytes) << "round " << round;
+        EXPECT_EQ(other.st.engine.canvas.bytes, second.st.engine.canvas.bytes) << "round " << round;
     }
 }
 

@@ -20,12 +20,11 @@ constexpr int DX = 32, DY = 200;  // 256 x 200 pixels
 
 Pixels stroked(int x0, int y0, int x1, int y1, double from, double to, int half) {
     auto c = white(DX, DY);
-    stroke_black(c.data(), DX, DY, x0, y0, x1, y1, from, to, half);
+    stroke<Colour::black>({c.data(), DX, DY}, whole_canvas(DX, DY), make_stroke(x0, y0, x1, y1, from, to, half));
     return black_pixels(c.data(), DX, DY);
 }
 
 Pixels row(int x0, int x1, int y) { return rect(x0, x1, y, y); }
-
 
 struct StrokeCase {
     const char* what;
@@ -87,8 +86,9 @@ TEST(Stroke, WhiteTurnsWhiteExactlyWhatBlackDraws) {
             for (auto q : black_pixels(c.data(), DX, DY))
                 if (!std::binary_search(drawn.begin(), drawn.end(), q, test::row_order))
                     expected.push_back(q);
-            stroke_black(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
-            stroke_white(c.data(), DX, DY, e[0], e[1], e[2], e[3], 0.1, 0.9, half);
+            Stroke s = make_stroke(e[0], e[1], e[2], e[3], 0.1, 0.9, half);
+            stroke<Colour::black>({c.data(), DX, DY}, whole_canvas(DX, DY), s);
+            stroke<Colour::white>({c.data(), DX, DY}, whole_canvas(DX, DY), s);
             EXPECT_EQ(black_pixels(c.data(), DX, DY), expected) << half;
         }
     }

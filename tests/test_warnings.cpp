@@ -86,7 +86,7 @@ TEST(Warnings, ABAfterTheCanvasIsTold) {
     EXPECT_EQ(r.err, "d.txt:3: warning: B after the canvas was made: it is not written unless another F follows\n");
     auto again = run_text(rate10() + rec("B", 300, 0, 0, 0) + rec("F", 0, 0, 0, 0, 10, 10), "d.txt");
     EXPECT_EQ(again.err, "d.txt:3: warning: B after the canvas was made: it is not written unless another F follows\n");
-    EXPECT_EQ(again.st.stage, 2) << "the F that follows makes the canvas that is written";
+    EXPECT_EQ(again.st.stage, Stage::canvas) << "the F that follows makes the canvas that is written";
     EXPECT_EQ(run_text(rec("B", 300, 0, 0, 0) + rec("B", 254, 0, 0, 0) + rate10(), "d.txt").err, "");
 }
 

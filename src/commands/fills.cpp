@@ -65,7 +65,7 @@ void handle_ds(const DrawingRecord& rec, DrawState& st, Console& con) {
     d.cy = static_cast<long double>(centre->y) * st.rate;
     d.outer2 = outer * outer;
     d.inner2 = inner * inner;
-    d.white = rec.col == 'W';
+    d.colour = rec.col == 'W' ? Colour::white : Colour::black;
     draw_or_warn(st, con, "DS", std::move(job));
 }
 
@@ -89,7 +89,7 @@ void handle_pg(const DrawingRecord& rec, DrawState& st, Console& con) {
         p.vertices.push_back({mm_to_pixel(v->x, st.rate), mm_to_pixel(v->y, st.rate)});
     }
     p.even_odd = rec.i3 == 1;
-    p.white = rec.col == 'W';
+    p.colour = rec.col == 'W' ? Colour::white : Colour::black;
     draw_or_warn(st, con, "PG", std::move(job));
 }
 

@@ -84,7 +84,7 @@ PixelEnd vertex_pixel(const FontVertex& v, const PlacedGlyph& g, long double shi
 // Every segment of every glyph's polylines as a stroke; one whose ends fall
 // on the same pixel draws nothing, as an LI between them would.
 void add_label_strokes(const Layout& l, const Placement& p, double rate, std::int32_t half,
-                       std::vector<StrokeSpec>& strokes) {
+                       std::vector<Stroke>& strokes) {
     long double shift = l.ink_from + p.align * (l.ink_to - l.ink_from);
     for (const PlacedGlyph& g : l.glyphs)
         for (int s = 0; s < g.glyph->nstrokes; ++s) {
@@ -92,7 +92,7 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
             PixelEnd from = vertex_pixel(stroke.vertices[0], g, shift, p, rate);
             for (int v = 1; v < stroke.count; ++v) {
                 PixelEnd to = vertex_pixel(stroke.vertices[v], g, shift, p, rate);
-                if (from != to) strokes.push_back({from.x, from.y, to.x, to.y, 0.0, 1.0, half});
+                if (from != to) strokes.push_back(make_stroke(from.x, from.y, to.x, to.y, 0.0, 1.0, half));
                 from = to;
             }
         }
@@ -101,7 +101,7 @@ void add_label_strokes(const Layout& l, const Placement& p, double rate, std::in
 }  // namespace
 
 std::string add_label(std::string_view text, const Placement& p, double rate, std::int32_t half,
-                      std::vector<StrokeSpec>& strokes) {
+                      std::vector<Stroke>& strokes) {
     Layout l = lay_out(text, p);
     add_label_strokes(l, p, rate, half, strokes);
     return l.unknown;
@@ -141,14 +141,11 @@ bool ring_values(std::string_view text, RingValues& v) {
 
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && is_blank(text[at])) ++at;
-        std::size_t start = at;
-        while (at < text.size() && !is_blank(text[at])) ++at;
-        if (at > start) words.push_back(text.substr(start, at - start));
+    for (std::size_t at = 0;;) {
+        std::string_view word = next_word(text, at);
+        if (word.empty()) return words;
+        words.push_back(word);
     }
-    return words;
 }
 
 bool decimal_value(std::string_view word, long double& value, int& decimals) {
@@ -264,8 +261,8 @@ void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con) {
     std::int32_t half = half_width(rec.i4);
     FigureJob job;
     job.kind = stroke_colour(rec);
-    // The angles step as RS's spokes do, so that labels and ticks of the
-    // same angles share them exactly.
+    // Each angle is the one before plus the step (step_angle): labels at
+    // the angles of a ring of ticks stand on its spokes exactly.
     double a = rec.r2;
     for (std::int32_t k = 0; k < rec.i3; ++k) {
         long double rad = radians(a);
@@ -277,7 +274,7 @@ void handle_tr(const DrawingRecord& rec, DrawState& st, Console& con) {
         p.cos = values.radial ? s : 1;
         p.sin = values.radial ? -c : 0;
         add_label(labels[k], p, st.rate, half, job.strokes);  // digits, signs and points: all in the font
-        a = static_cast<long double>(a) + rec.r3;
+        a = step_angle(a, rec.r3);
     }
     draw_or_warn(st, con, "TR", std::move(job));
 }

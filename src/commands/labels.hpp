@@ -29,7 +29,7 @@ struct Placement {
 // Lays the label out and adds its strokes, each of LI's kind. Returns the
 // bytes of the first character the font lacks, or nothing.
 std::string add_label(std::string_view text, const Placement& p, double rate, std::int32_t half,
-                      std::vector<StrokeSpec>& strokes);
+                      std::vector<Stroke>& strokes);
 
 // White strokes for a record whose col is W, else black.
 JobKind stroke_colour(const DrawingRecord& rec);

@@ -14,14 +14,6 @@ std::string_view columns(std::string_view line, const Field& f) {
     return line.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
 }
 
-// The next word of the line from `at`, blanks skipped; empty at its end.
-std::string_view next_word(std::string_view line, std::size_t& at) {
-    while (at < line.size() && is_blank(line[at])) ++at;
-    std::size_t start = at;
-    while (at < line.size() && !is_blank(line[at])) ++at;
-    return line.substr(start, at - start);
-}
-
 // A word that is a number as its field's decoder reads it, whole.
 bool is_number_word(std::string_view word, const Field& f) {
     NumberSpan span = number_span(word, f.kind == FieldKind::real);

@@ -22,7 +22,7 @@ void handle_li(const DrawingRecord& rec, DrawState& st, Console& con) {
     }
     con_text(con, " \n");
     FigureJob job;
-    job.strokes = {{x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4)}};
+    job.strokes = {make_stroke(x0, y0, x1, y1, 0.0, 1.0, half_width(rec.i4))};
     draw_or_warn(st, con, "LI", std::move(job));
 }
 
@@ -37,8 +37,8 @@ void handle_j(const DrawingRecord& rec, DrawState& st, Console& con) {
     FigureJob job;
     job.kind = rec.col == 'W' ? JobKind::white_strokes : JobKind::black_strokes;
     job.strokes = {
-        {mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half},
-        {x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half},
+        make_stroke(mm_to_pixel(p->x - arm, st.rate), y, mm_to_pixel(arm + p->x, st.rate), y, 0.0, 1.0, half),
+        make_stroke(x, mm_to_pixel(p->y - arm, st.rate), x, mm_to_pixel(arm + p->y, st.rate), 0.0, 1.0, half),
     };
     draw_or_warn(st, con, "J", std::move(job));
 }

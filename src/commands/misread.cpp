@@ -29,8 +29,6 @@ struct Findings {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-// A tab gets a warning of its own, so a column holding one is not also a spill.
-bool is_space(char c) { return c == ' ' || c == '\t'; }
 
 std::string columns_of(const Field& f) {
     return "columns " + std::to_string(f.offset + 1) + "-" + std::to_string(f.offset + f.width);
@@ -115,7 +113,7 @@ bool letter_between_fields(std::string_view line) {
 
 bool all_space(std::string_view line, std::size_t from, std::size_t to) {
     for (std::size_t at = from; at < to; ++at)
-        if (!is_space(line[at])) return false;
+        if (!is_space_or_tab(line[at])) return false;
     return true;
 }
 
@@ -134,12 +132,12 @@ bool continues_number(std::string_view line, const Field& left, std::size_t gap)
 // to the field on the right, whose number begins a column early.
 void judge_gaps(std::string_view line, Findings& out) {
     for_each_gap([&](std::size_t gap, const Field& left, const Field& right) {
-        if (is_space(line[gap])) return false;
+        if (is_space_or_tab(line[gap])) return false;
         std::size_t end = gap + 1;
-        while (end < line.size() && !is_space(line[end])) ++end;
+        while (end < line.size() && !is_space_or_tab(line[end])) ++end;
         auto right_end = static_cast<std::size_t>(right.offset + right.width);
-        bool left_owns = is_space(line[gap - 1]) ? !all_space(line, end, right_end)
-                                                 : continues_number(line, left, gap);
+        bool left_owns = is_space_or_tab(line[gap - 1]) ? !all_space(line, end, right_end)
+                                                        : continues_number(line, left, gap);
         const Field& owner = left_owns ? left : right;
         out.add(gap, quoted(line.substr(gap, 1)) + " in column " + std::to_string(gap + 1) +
                          " is not read: it most likely belongs to " + owner.name + " (" + columns_of(owner) +

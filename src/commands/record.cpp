@@ -146,6 +146,15 @@ std::string_view without_blanks(std::string_view text) {
     return text;
 }
 
+std::string_view next_word(std::string_view text, std::size_t& at) {
+    skip_blanks(text, at);
+    std::size_t start = at;
+    while (at < text.size() && !is_blank(text[at])) ++at;
+    return text.substr(start, at - start);
+}
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
+
 NumberSpan number_span(std::string_view text, bool real) {
     text = text.substr(0, MOST_FIELD_WIDTH);  // as a decoder reads it, and within Digits' room
     NumberSpan span;

@@ -84,6 +84,15 @@ double field_real(std::string_view text, int width);
 bool is_blank(char c);
 std::string_view without_blanks(std::string_view text);  // at either end
 
+// The next word of `text` from `at`, blanks skipped, with `at` left after
+// it; empty at the text's end.
+std::string_view next_word(std::string_view text, std::size_t& at);
+
+// The blanks that may stand before a record's code and between its fields:
+// the space and the tab, which is warned of on its own. The other control
+// characters stand for text there, though a decoder skips them.
+bool is_space_or_tab(char c);
+
 // Where the number a decoder reads lies in a field's text: from `begin`,
 // after the leading blanks, to `end`; at most MOST_FIELD_WIDTH characters
 // are looked at. Without digits there is none (`end`

@@ -87,8 +87,8 @@ void handle_ls(const DrawingRecord& rec, DrawState& st, Console& con) {
         double bx = start->x + static_cast<long double>(k) * rec.r1 * c;
         double by = start->y + static_cast<long double>(k) * rec.r1 * s;
         double ex = bx - length * s, ey = by + length * c;  // square to the scale, to its left
-        job.strokes.push_back({mm_to_pixel(bx, st.rate), mm_to_pixel(by, st.rate), mm_to_pixel(ex, st.rate),
-                               mm_to_pixel(ey, st.rate), 0.0, 1.0, half});
+        job.strokes.push_back(make_stroke(mm_to_pixel(bx, st.rate), mm_to_pixel(by, st.rate),
+                                          mm_to_pixel(ex, st.rate), mm_to_pixel(ey, st.rate), 0.0, 1.0, half));
         if (!numbered || !is_long) continue;
         // The baseline faces a tick that points to the left, the top one
         // that points to the right.

@@ -74,9 +74,10 @@ const char* frame_refusal(const Frame& f, std::int64_t max_bytes) {
 }  // namespace
 
 void handle_b(const DrawingRecord& rec, DrawState& st, Console& con) {
-    if (st.stage == 2) con_warn(con, "B after the canvas was made: it is not written unless another F follows");
+    if (st.stage == Stage::canvas)
+        con_warn(con, "B after the canvas was made: it is not written unless another F follows");
     st.dpi = rec.i1;
-    st.stage = 1;
+    st.stage = Stage::resolution;
 }
 
 void handle_g(const DrawingRecord& rec, DrawState& st, Console&) {
@@ -105,9 +106,9 @@ void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
 }
 
 void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
-    if (st.stage != 1) {
-        con_warn(con, st.stage == 0 ? "F ignored: no resolution (B) before it"
-                                    : "F ignored: the canvas already exists; a B must come first");
+    if (st.stage != Stage::resolution) {
+        con_warn(con, st.stage == Stage::nothing ? "F ignored: no resolution (B) before it"
+                                                 : "F ignored: the canvas already exists; a B must come first");
         return;
     }
     Frame f = frame_of(st.dpi, rec.r1, rec.r2);
@@ -128,7 +129,7 @@ void handle_f(const DrawingRecord& rec, DrawState& st, Console& con) {
     }
     st.engine.canvas.XFRAME = static_cast<std::int32_t>(f.XFRAME);  // below XPIX, which fits
     st.rate = f.rate;
-    st.stage = 2;
+    st.stage = Stage::canvas;
 }
 
 }  // namespace plix

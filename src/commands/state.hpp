@@ -22,8 +22,12 @@ struct PointTable {
     Point p[POINT_COUNT];
 };
 
+// How far a drawing is set up: a B gives the resolution and an F after it
+// makes the canvas; a B after the canvas gives a resolution for the next F.
+enum class Stage { nothing, resolution, canvas };
+
 struct DrawState {
-    std::int32_t stage = 0;  // 0 nothing set up, 1 resolution given, 2 canvas created
+    Stage stage = Stage::nothing;
     std::int32_t dpi = 0;
     double rate = 0;         // pixels per millimetre
     PointTable points;
@@ -33,7 +37,7 @@ struct DrawState {
     std::string lost_b;
 };
 
-// A fresh state: stage 0, point 0 defined at the origin.
+// A fresh state: nothing set up, point 0 defined at the origin.
 DrawState new_draw_state();
 
 // Whether n numbers a point of the table.

@@ -26,10 +26,13 @@ struct Spokes {
     bool counted;     // draw exactly i3 spokes: the end test alone would never stop
 };
 
+// The end test lets through every spoke below this angle.
+long double spokes_end(const Spokes& s) { return s.a_last + static_cast<long double>(ANGLE_END_SLACK); }
+
 // How many spokes the end test lets through, before any is drawn.
 long double spoke_count(const DrawingRecord& rec, const Spokes& s) {
     if (s.counted) return rec.i3;
-    return (s.a_last + static_cast<long double>(ANGLE_END_SLACK) - rec.r2) / s.da + 1;
+    return (spokes_end(s) - rec.r2) / s.da + 1;
 }
 
 void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Console& con,
@@ -47,18 +50,18 @@ void draw_spokes(const DrawingRecord& rec, const Spokes& s, DrawState& st, Conso
     FigureJob job;
     std::int64_t drawn = 0;
     std::int32_t ex_before = cx, ey_before = cy;
-    for (double a = rec.r2; s.counted ? drawn < rec.i3 : s.a_last + static_cast<long double>(ANGLE_END_SLACK) > a;) {
+    for (double a = rec.r2; s.counted ? drawn < rec.i3 : spokes_end(s) > a;) {
         long double rad = radians(a);
         std::int32_t ex = mm_to_pixel(cosl(rad) * rec.r1 + centre->x, rate);
         std::int32_t ey = mm_to_pixel(sinl(rad) * rec.r1 + centre->y, rate);
         // A spoke within the centre pixel has no direction; one that ends on
         // the pixel of the spoke before it is that spoke again.
         if ((ex != cx || ey != cy) && (ex != ex_before || ey != ey_before))
-            job.strokes.push_back({cx, cy, ex, ey, s.from, s.to, half});
+            job.strokes.push_back(make_stroke(cx, cy, ex, ey, s.from, s.to, half));
         ex_before = ex;
         ey_before = ey;
         ++drawn;
-        double next = static_cast<long double>(a) + s.da;
+        double next = step_angle(a, s.da);
         if (next == a && !s.counted) break;  // only repeats of this spoke would follow
         a = next;
     }
@@ -107,7 +110,7 @@ void handle_rs(const DrawingRecord& rec, DrawState& st, Console& con) {
     s.a_last = static_cast<long double>(rec.i3 - 1) * rec.r3 + rec.r2;
     // A zero step, or a negative one whose first spoke passes the end test,
     // would never reach the end angle.
-    s.counted = rec.r3 == 0 || (rec.r3 < 0 && s.a_last + static_cast<long double>(ANGLE_END_SLACK) > rec.r2);
+    s.counted = rec.r3 == 0 || (rec.r3 < 0 && spokes_end(s) > rec.r2);
     draw_spokes(rec, s, st, con, "RS");
 }
 

@@ -1,6 +1,7 @@
-// The run's two channels: the console lines on standard output, exactly as
-// the tool has always printed them, and diagnostics on standard error in the
-// FILE:LINE: warning: TEXT form that editors can jump to.
+// The run's two channels: the console lines on standard output, each in its
+// fixed form to the byte, for the scripts that read them, and diagnostics
+// on standard error in the FILE:LINE: warning: TEXT form that editors can
+// jump to.
 #pragma once
 
 #include <algorithm>

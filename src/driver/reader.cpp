@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/record.hpp"
 #include "driver/dispatch.hpp"
 #include "driver/read_ahead.hpp"
 
@@ -16,7 +17,6 @@ namespace plix {
 
 namespace {
 
-constexpr char CTRL_Z = 26;       // ends the input, as text mode has always done
 // The fields end at column 59 and a T record's text at column 200: nothing
 // from this position on is ever decoded.
 constexpr std::size_t KEPT = 200;
@@ -52,13 +52,12 @@ std::size_t input_read(TextInput& in, char* block, std::size_t cap) {
 // length. Empty when it is no B: after its code, nothing but a number.
 std::string why_not_b(std::string_view line, bool is_record) {
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
     bool bom = line.substr(0, BOM.size()) == BOM;
     std::size_t code = bom ? BOM.size() : 0;
-    while (code < line.size() && blank(line[code])) ++code;
+    while (code < line.size() && is_space_or_tab(line[code])) ++code;
     if (code >= line.size() || line[code] != 'B' || (is_record && code == 0)) return "";  // a B, read
     std::size_t field = std::min(line.size(), code + static_cast<std::size_t>(FIELD_CODE.width));
-    while (field < line.size() && blank(line[field])) ++field;
+    while (field < line.size() && is_space_or_tab(line[field])) ++field;
     if (field < line.size() && (line[field] == '+' || line[field] == '-')) ++field;
     if (field >= line.size() || line[field] < '0' || line[field] > '9') return "";
     if (bom) return "it begins with a byte-order mark";
@@ -73,7 +72,7 @@ std::string why_not_b(std::string_view line, bool is_record) {
 
 // Notes the first line that would be a B record, while none has been read.
 void note_lost_b(std::string_view line, bool is_record, long line_no, DrawState& st) {
-    if (st.stage != 0 || !st.lost_b.empty()) return;
+    if (st.stage != Stage::nothing || !st.lost_b.empty()) return;
     std::string why = why_not_b(line, is_record);
     if (!why.empty()) st.lost_b = "line " + std::to_string(line_no) + " would be one, but " + why;
 }
@@ -206,7 +205,7 @@ bool run_block(const LineBlock& b, DrawState& st, Console& con) {
 // The input ends within a line, which is dropped: said unless it holds
 // nothing or is a stop line.
 void warn_if_cut(std::string_view kept, long line_no, Console& con) {
-    if (kept.find_first_not_of(" \t") == std::string_view::npos || kept[0] == '.') return;
+    if (std::all_of(kept.begin(), kept.end(), is_space_or_tab) || kept[0] == '.') return;
     con.line = line_no;
     con_warn(con, "this line is not read: the input ends before its newline");
 }

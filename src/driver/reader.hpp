@@ -1,10 +1,10 @@
 // The drawing file's reader: characters into lines, lines into records.
 //
 // Carriage returns are removed wherever they stand and a Ctrl-Z ends the
-// input, as text mode has always done; a line that begins with a full stop
-// ends the drawing; a line of at least RECORD_MIN_LENGTH characters before
-// its newline is a record, every shorter line is skipped, and a last line
-// without a newline is dropped.
+// input, on every platform alike: a drawing saved as DOS text reads as its
+// lines. A line that begins with a full stop ends the drawing; a line of at
+// least RECORD_MIN_LENGTH characters before its newline is a record, every
+// shorter line is skipped, and a last line without a newline is dropped.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,8 @@
 #include "console/console.hpp"
 
 namespace plix {
+
+constexpr char CTRL_Z = 26;  // ends the input wherever it stands: DOS text's end mark
 
 // Where the drawing's characters come from: an open file, or a text held in
 // memory (tests, the fuzzer).

@@ -108,10 +108,10 @@ bool finish_run(DrawState& st, bool read_whole, const std::string& path, const R
     std::string name1 = options.output.empty() ? output_name(path, options.format) : options.output;
     con_print(con, "  name1=%s \n", name1.c_str());
     con.line = 0;
-    if (st.stage != 2) {
+    if (st.stage != Stage::canvas) {
         if (read_whole)
             con_error(con, std::string(options.check ? "no bitmap would be written: " : "no bitmap written: ") +
-                               (st.stage == 0 ? "the drawing has no B record, so no canvas" +
+                               (st.stage == Stage::nothing ? "the drawing has no B record, so no canvas" +
                                                     (st.lost_b.empty() ? "" : "; " + st.lost_b)
                                               : "no F made a canvas after the last B"));
         return false;

@@ -3,26 +3,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "commands/layout.hpp"
+#include "commands/record.hpp"
 #include "console/console.hpp"
 #include "driver/dispatch.hpp"
+#include "driver/reader.hpp"
 
 namespace plix {
 
 namespace {
-
-constexpr char CTRL_Z = 26;  // ends the input, as the reader has it
 
 // Whether a record line's fields can be moved within their columns without
 // losing a character: nothing stands between fields but blanks and tabs,
 // and every number field holds a number or nothing.
 bool movable(std::string_view line, std::string& problem) {
     for_each_gap([&](std::size_t gap, const Field&, const Field&) {
-        if (line[gap] == ' ' || line[gap] == '\t') return false;
+        if (is_space_or_tab(line[gap])) return false;
         problem = "column " + std::to_string(gap + 1) + " holds " + quoted(line.substr(gap, 1)) +
                   ", which no field reads";
         return true;
@@ -46,9 +47,9 @@ std::string whole_record(std::string fields, std::string_view rest) {
 }
 
 std::string_view first_word(std::string_view line) {
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    return line.substr(start, line.find_first_of(" \t", start) - start);
+    auto start = std::find_if_not(line.begin(), line.end(), is_space_or_tab);
+    auto end = std::find_if(start, line.end(), is_space_or_tab);
+    return line.substr(static_cast<std::size_t>(start - line.begin()), static_cast<std::size_t>(end - start));
 }
 
 // Reads the whole of an open file; false, with errno, when a read fails.

@@ -8,8 +8,6 @@
 #include <ostream>
 #include <utility>
 
-#include "engine/pool.hpp"
-
 namespace plix {
 
 namespace {
@@ -48,14 +46,13 @@ std::uint64_t bits_of(double v) {
 // left to draw. A ring is black, a fill of either colour: after one the
 // strokes remembered in its colour still hold, the others no longer do.
 bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
-    bool white = job_white(job);
-    if (recent.white != white) {
+    if (recent.colour != job.colour) {
         recent.strokes.clear();
-        recent.white = white;
+        recent.colour = job.colour;
     }
-    if (job.kind != JobKind::black_strokes && job.kind != JobKind::white_strokes) return false;
+    if (job.strokes.empty()) return false;  // not strokes: nothing to leave out
     if (recent.strokes.size() + job.strokes.size() > MOST_RECENT) recent.strokes.clear();
-    auto repeat = [&](const StrokeSpec& s) { return !recent.strokes.insert(s).second; };
+    auto repeat = [&](const Stroke& s) { return !recent.strokes.insert(s).second; };
     job.strokes.erase(std::remove_if(job.strokes.begin(), job.strokes.end(), repeat), job.strokes.end());
     return job.strokes.empty();
 }
@@ -87,7 +84,7 @@ void send_batch(Engine& e) {
     b.samples = 0;
     if (b.filling.empty()) return;
     int threads = thread_count(e);
-    draw_batch(std::move(b.filling), e.canvas, threads,
+    draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
                even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
     b.filling.clear();
 }
@@ -102,7 +99,7 @@ void hold_back(Engine& e, FigureJob job, long double samples) {
 
 // Sets the canvas's rows `rows` to white, spread over the threads when they
 // are many: touching their pages for the first time is most of the work.
-void clear_rows(Canvas& c, Area rows, int threads) {
+void clear_rows(Pool& pool, Canvas& c, Area rows, int threads) {
     std::int64_t count = std::int64_t{rows.y_hi} - rows.y_lo;
     std::uint8_t* first = c.bytes.data() + std::int64_t{rows.y_lo} * c.DX;
     if (static_cast<std::size_t>(count * c.DX) <= SPREAD_CLEAR_ABOVE || threads == 1) {
@@ -115,7 +112,7 @@ void clear_rows(Canvas& c, Area rows, int threads) {
     for (int i = 0; i < threads; ++i)
         parts.push_back({rows.x_lo, rows.x_hi, static_cast<std::int32_t>(rows.y_lo + count * i / threads),
                          static_cast<std::int32_t>(rows.y_lo + count * (i + 1) / threads)});
-    draw_striped(std::move(clear), c, threads, parts);
+    draw_striped(pool, std::move(clear), c, threads, parts);
 }
 
 // Rows of a canvas drawn in bands: made white, then every figure kept is
@@ -129,11 +126,11 @@ bool make_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
     int threads = thread_count(e);
     if (e.progress.done == 0) e.progress.start = std::chrono::steady_clock::now();
     try {
-        clear_rows(c, band, threads);
+        clear_rows(*e.pool, c, band, threads);
         if (threads == 1)
             for (const FigureJob& job : e.kept) draw_job_in(job, c, band);
         else
-            draw_kept(e.kept, c, threads, row_stripes(band, threads * STRIPES_PER_THREAD));
+            draw_kept(*e.pool, e.kept, c, threads, row_stripes(band, threads * STRIPES_PER_THREAD));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -147,12 +144,13 @@ void release_band(void* owner, std::int32_t y_lo, std::int32_t y_hi) {
 
 }  // namespace
 
-bool SameStroke::operator()(const StrokeSpec& a, const StrokeSpec& b) const {
+// The reach follows from the rest: it takes no part.
+bool SameStroke::operator()(const Stroke& a, const Stroke& b) const {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.half == b.half &&
            bits_of(a.from) == bits_of(b.from) && bits_of(a.to) == bits_of(b.to);
 }
 
-std::size_t StrokeHash::operator()(const StrokeSpec& s) const {
+std::size_t StrokeHash::operator()(const Stroke& s) const {
     std::uint64_t h = 0;
     for (std::uint64_t v : {std::uint64_t(std::uint32_t(s.x0)), std::uint64_t(std::uint32_t(s.y0)),
                             std::uint64_t(std::uint32_t(s.x1)), std::uint64_t(std::uint32_t(s.y1)),
@@ -165,20 +163,17 @@ int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.thr
 
 Drawn draw_figure(Engine& e, FigureJob job) {
     Canvas& c = e.canvas;
-    if (job_work(job, c) > e.options.max_figure_work) return Drawn::refused;
+    prepare_job(job, c);
+    if (job.work > e.options.max_figure_work) return Drawn::refused;
     bool plain = e.options.plain_loops;
     if (e.options.draw && plain && plain_loop_work(job, c) <= e.options.max_plain_work)
         return draw_job_plain(job, c) ? Drawn::whole : Drawn::with_gaps;
-    // Whether a cylinder leaves samples out is found before it is drawn, so
-    // every figure can wait in a batch and still be reported in record order.
-    bool complete = job.kind != JobKind::ring || ring_complete(job.ring);
-    Drawn drawn = complete ? Drawn::whole : Drawn::with_gaps;
+    Drawn drawn = job.complete ? Drawn::whole : Drawn::with_gaps;
     if (!e.options.draw) return drawn;  // judged, not drawn
     // Among plain figures a stroke left out as a repeat could have been
     // drawn over since: the plain loops keep no account of what they draw.
     if (!plain && leave_out_repeats(e.recent, job)) return drawn;
     if (c.in_bands) {  // drawn as the image is written
-        find_reaches(job);
         e.kept.push_back(std::move(job));
         return drawn;
     }
@@ -186,20 +181,19 @@ Drawn draw_figure(Engine& e, FigureJob job) {
         draw_job_in(job, c, whole_canvas(c.DX, c.DY));
         return drawn;
     }
-    find_reaches(job);
-    long double work = job_samples(job, c) * (job.kind == JobKind::ring ? RING_SAMPLE_COST : 1);
+    long double work = job.samples * (job.kind == JobKind::ring ? RING_SAMPLE_COST : 1);
     hold_back(e, std::move(job), work);
     return drawn;
 }
 
 void flush_figures(Engine& e) {
     send_batch(e);
-    finish_batches();
+    finish_batches(*e.pool);
 }
 
 void drop_figures(Engine& e) {
     try {
-        finish_batches();
+        finish_batches(*e.pool);
     } catch (...) {
         // The run is ending on a failure already.
     }
@@ -224,7 +218,7 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (e.options.draw && !in_bands) clear_rows(made, whole_canvas(DX, DY), thread_count(e));
+    if (e.options.draw && !in_bands) clear_rows(*e.pool, made, whole_canvas(DX, DY), thread_count(e));
     made.made = true;
     made.in_bands = in_bands;
     made.XPIX = XPIX;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/job.hpp"
+#include "engine/pool.hpp"
 #include "raster/canvas.hpp"
 #include "writers/bitmap.hpp"
 
@@ -39,7 +40,7 @@ struct EngineOptions {
     std::int64_t memory = std::int64_t{1} << 30;
     std::ostream* progress = nullptr;           // where the bands done are told, on a terminal
     // False to judge a drawing without drawing it: a figure is refused or
-    // found to have gaps as ever, a canvas has its size but no pixels.
+    // found to have gaps as when drawn, a canvas has its size but no pixels.
     bool draw = true;
 };
 
@@ -52,18 +53,18 @@ struct FigureBatch {
 
 // Strokes compared field by field, the fractions by their bits.
 struct SameStroke {
-    bool operator()(const StrokeSpec& a, const StrokeSpec& b) const;
+    bool operator()(const Stroke& a, const Stroke& b) const;
 };
 struct StrokeHash {
-    std::size_t operator()(const StrokeSpec& s) const;
+    std::size_t operator()(const Stroke& s) const;
 };
 
 // The strokes drawn since the canvas last took the other colour, or was
-// made: each has set every pixel it plots to `white` or black, and nothing
-// since has changed that.
+// made: each has set every pixel it plots to `colour`, and nothing since has
+// changed that.
 struct RecentStrokes {
-    bool white = false;
-    std::unordered_set<StrokeSpec, StrokeHash, SameStroke> strokes;
+    Colour colour = Colour::black;
+    std::unordered_set<Stroke, StrokeHash, SameStroke> strokes;
 };
 
 // The bands made so far of a canvas drawn in bands, for the progress line.
@@ -80,6 +81,9 @@ struct Engine {
     std::vector<FigureJob> kept;  // of a canvas drawn in bands: its figures, in record order
     RowBands bands{};             // ... and how its image gets its rows
     BandProgress progress;
+    // Last, so that it goes first: its threads end before the canvas and
+    // the figures they draw.
+    PoolHandle pool = make_pool();
 };
 
 enum class Drawn {

@@ -13,21 +13,15 @@ namespace plix {
 namespace {
 
 // Samples a stroke takes at most, counting only what can lie on the canvas.
-long double stroke_samples(const StrokeSpec& s, const Canvas& c) {
-    long double length = std::min<long double>(stroke_length(s.x0, s.y0, s.x1, s.y1), std::int64_t{8} * c.DX + c.DY);
-    long double lines = s.half == 0 ? 1 : 20.0L * s.half;
-    return lines * length * (s.half == 0 ? 1 : 5);
-}
-
-bool overlap(Area a, Area b) {
-    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+long double stroke_samples(const Stroke& s, const Canvas& c) {
+    long double length = std::min<long double>(stroke_length(s), std::int64_t{8} * c.DX + c.DY);
+    return stroke_lines(s.half) * length * samples_a_pixel(s.half);
 }
 
 void clear_rows(Canvas& c, Area rows) {
     std::memset(c.bytes.data() + std::int64_t{rows.y_lo} * c.DX, 0xFF,
                 static_cast<std::size_t>(std::int64_t{rows.y_hi} - rows.y_lo) * c.DX);
 }
-
 
 // The angles a ring's passes visit on the canvas: those that may reach it.
 long double ring_angles(FigureJob& job, const Canvas& c) {
@@ -38,11 +32,11 @@ long double ring_angles(FigureJob& job, const Canvas& c) {
 // The plain loop's samples of one stroke: each parallel line takes a sample
 // every 0.2 pixel (every pixel when thin) along its length, up to where its
 // float counter stops growing.
-long double stroke_plain_work(const StrokeSpec& s) {
+long double stroke_plain_work(const Stroke& s) {
     constexpr long double MOST_SAMPLES_A_LINE = 0x1p25L;
-    long double length = stroke_length(s.x0, s.y0, s.x1, s.y1) + 2.0L * s.half + 2;
-    long double lines = s.half == 0 ? 1 : 20.0L * s.half + 1;
-    return lines * std::min(length * (s.half == 0 ? 1 : 5), MOST_SAMPLES_A_LINE);
+    long double length = stroke_length(s) + 2.0L * s.half + 2;
+    long double lines = s.half == 0 ? 1 : stroke_lines(s.half) + 1;  // the offsets from -half to half
+    return lines * std::min(length * samples_a_pixel(s.half), MOST_SAMPLES_A_LINE);
 }
 
 // The plain loop's work for a ring: each pass visits every angle, and the
@@ -84,75 +78,81 @@ long double fill_plain_work(Area reach, std::size_t edges, const Canvas& c) {
     return rows * columns * std::max<std::size_t>(edges, 1);
 }
 
+template <Colour C>
+void strokes_in(const std::vector<Stroke>& strokes, Canvas& c, Area area) {
+    for (const Stroke& s : strokes)
+        if (overlap(s.reach, area)) stroke<C>(view_of(c), area, s);
+}
+
+template <Colour C>
+void strokes_plain(const std::vector<Stroke>& strokes, Canvas& c) {
+    for (const Stroke& s : strokes) stroke_plain<C>(view_of(c), s);
+}
+
 }  // namespace
 
 long double plain_loop_work(const FigureJob& job, const Canvas& c) {
     if (job.kind == JobKind::clear) return 0;
     if (job.kind == JobKind::ring) return ring_plain_work(job.ring);
-    if (job.kind == JobKind::disc) return fill_plain_work(disc_reach(job.disc), 0, c);
-    if (job.kind == JobKind::polygon) return fill_plain_work(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
+    if (job.kind == JobKind::disc) return fill_plain_work(job.reach, 0, c);
+    if (job.kind == JobKind::polygon) return fill_plain_work(job.reach, job.polygon.vertices.size(), c);
     long double total = 0;
-    for (const StrokeSpec& s : job.strokes) total += stroke_plain_work(s);
+    for (const Stroke& s : job.strokes) total += stroke_plain_work(s);
     return total;
 }
 
-bool job_white(const FigureJob& job) {
-    switch (job.kind) {
-        case JobKind::white_strokes: return true;
-        case JobKind::disc: return job.disc.white;
-        case JobKind::polygon: return job.polygon.white;
-        default: return false;
-    }
-}
-
-long double job_samples(FigureJob& job, const Canvas& c) {
-    if (job.kind == JobKind::ring) return job.ring.radii.size() * ring_angles(job, c);
-    if (job.kind == JobKind::disc) return fill_samples(disc_reach(job.disc), 0, c);
-    if (job.kind == JobKind::polygon) return fill_samples(polygon_reach(job.polygon), job.polygon.vertices.size(), c);
-    long double total = 0;
-    for (const StrokeSpec& s : job.strokes) total += stroke_samples(s, c);
-    return total;
-}
-
-long double job_work(FigureJob& job, const Canvas& c) {
+void prepare_job(FigureJob& job, const Canvas& c) {
     constexpr long double LINE_SETUP = 100, ANGLE_SETUP = 20;
+    job.colour = Colour::black;
+    job.complete = true;
+    job.samples = 0;
     long double setup = 0;
-    if (job.kind == JobKind::ring)
-        setup = ANGLE_SETUP * ring_angles(job, c);
-    else
-        for (const StrokeSpec& s : job.strokes) setup += LINE_SETUP * (s.half == 0 ? 1 : 20.0L * s.half);
-    return job_samples(job, c) + setup;
-}
-
-void find_reaches(FigureJob& job) {
-    if (job.kind == JobKind::ring) job.reaches.push_back(ring_reach(job.ring));
-    if (job.kind == JobKind::disc) job.reaches.push_back(disc_reach(job.disc));
-    if (job.kind == JobKind::polygon) job.reaches.push_back(polygon_reach(job.polygon));
-    for (const StrokeSpec& s : job.strokes)
-        job.reaches.push_back(stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half));
+    switch (job.kind) {
+        case JobKind::clear: break;
+        case JobKind::ring: {
+            job.reach = ring_reach(job.ring);
+            long double angles = ring_angles(job, c);
+            job.samples = job.ring.radii.size() * angles;
+            setup = ANGLE_SETUP * angles;
+            job.complete = ring_complete(job.ring);
+            break;
+        }
+        case JobKind::disc:
+            job.colour = job.disc.colour;
+            job.reach = disc_reach(job.disc);
+            job.samples = fill_samples(job.reach, 0, c);
+            break;
+        case JobKind::polygon:
+            job.colour = job.polygon.colour;
+            job.reach = polygon_reach(job.polygon);
+            job.samples = fill_samples(job.reach, job.polygon.vertices.size(), c);
+            break;
+        case JobKind::black_strokes:
+        case JobKind::white_strokes:
+            job.colour = job.kind == JobKind::white_strokes ? Colour::white : Colour::black;
+            for (const Stroke& s : job.strokes) {
+                job.samples += stroke_samples(s, c);
+                setup += LINE_SETUP * stroke_lines(s.half);
+            }
+            break;
+    }
+    job.work = job.samples + setup;
 }
 
 void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
     switch (job.kind) {
         case JobKind::clear: return clear_rows(c, area);
         case JobKind::ring:
-            if (job.reaches.empty() || overlap(job.reaches[0], area)) draw_ring_in(job.ring, c, area);
+            if (overlap(job.reach, area)) draw_ring_in(job.ring, c, area);
             return;
         case JobKind::disc:
-            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_disc_in(job.disc, c, area);
+            if (overlap(job.reach, area)) fill_disc_in(job.disc, c, area);
             return;
         case JobKind::polygon:
-            if (job.reaches.empty() || overlap(job.reaches[0], area)) fill_polygon_in(job.polygon, c, area);
+            if (overlap(job.reach, area)) fill_polygon_in(job.polygon, c, area);
             return;
-        case JobKind::black_strokes:
-        case JobKind::white_strokes:
-            for (std::size_t i = 0; i < job.strokes.size(); ++i) {
-                const StrokeSpec& s = job.strokes[i];
-                if (i < job.reaches.size() && !overlap(job.reaches[i], area)) continue;
-                stroke_in(c.bytes.data(), c.DX, c.DY, area, job.kind == JobKind::white_strokes, s.x0,
-                          s.y0, s.x1, s.y1, s.from, s.to, s.half);
-            }
-            return;
+        case JobKind::black_strokes: return strokes_in<Colour::black>(job.strokes, c, area);
+        case JobKind::white_strokes: return strokes_in<Colour::white>(job.strokes, c, area);
     }
 }
 
@@ -170,9 +170,10 @@ bool draw_job_plain(const FigureJob& job, Canvas& c) {
         fill_polygon_plain(job.polygon, c);
         return true;
     }
-    auto stroke = job.kind == JobKind::white_strokes ? stroke_white_plain : stroke_black_plain;
-    for (const StrokeSpec& s : job.strokes)
-        stroke(c.bytes.data(), c.DX, c.DY, s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half);
+    if (job.kind == JobKind::white_strokes)
+        strokes_plain<Colour::white>(job.strokes, c);
+    else
+        strokes_plain<Colour::black>(job.strokes, c);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // and no two threads ever touch the same byte. A thread takes whichever
 // stripe has a batch ready next, so that the work of a batch crowded into a
 // few stripes (one figure's) leaves the other threads free for the next
-// batches. The pool serves one drawing at a time.
+// batches. A pool serves one engine, and so one drawing at a time.
 #include "engine/pool.hpp"
 
 #include <sched.h>
@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "raster/check.hpp"
 #include "writers/durable.hpp"
 
 namespace plix {
@@ -47,6 +48,8 @@ struct Batch {
     const std::vector<FigureJob>* jobs;
 };
 
+}  // namespace
+
 struct Pool {
     std::mutex lock;
     std::condition_variable wake;  // a batch came, or the pool stops
@@ -74,10 +77,7 @@ struct Pool {
     }
 };
 
-Pool& pool() {
-    static Pool the_pool;
-    return the_pool;
-}
+namespace {
 
 // A stripe no thread draws whose next batch has come; false when none is.
 bool take(Pool& p, Task& t) {
@@ -156,12 +156,28 @@ void work(Pool& p, int worker) {
     }
 }
 
+// Whether every stripe lies on the canvas and no two share a byte: one
+// thread at a time draws each. For the asserts alone, which a release
+// build leaves out.
+[[maybe_unused]] bool stripes_apart(const std::vector<Area>& stripes, const Canvas& c) {
+    auto empty = [](Area a) { return a.x_lo >= a.x_hi || a.y_lo >= a.y_hi; };
+    auto bytes = [](Area a) { return Area{row_byte(a.x_lo), row_byte(a.x_hi - 1) + 1, a.y_lo, a.y_hi}; };
+    for (std::size_t i = 0; i < stripes.size(); ++i) {
+        Area a = stripes[i];
+        if (empty(a)) continue;
+        if (!same_area(meet(a, whole_canvas(c.DX, c.DY)), a)) return false;
+        for (std::size_t j = i + 1; j < stripes.size(); ++j)
+            if (!empty(stripes[j]) && overlap(bytes(a), bytes(stripes[j]))) return false;
+    }
+    return true;
+}
+
 // Hands a batch to the threads, as draw_batch does; `jobs` null for the
 // batch's own.
-void hand_over(std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs, Canvas& c, int helpers,
-               const std::vector<Area>& stripes) {
+void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs, Canvas& c,
+               int helpers, const std::vector<Area>& stripes) {
     if (stripes.empty()) return;  // a canvas without pixels
-    Pool& p = pool();
+    PLIX_ASSERT(stripes_apart(stripes, c));
     helpers = std::clamp(helpers, 0, MOST_THREADS);
     std::unique_lock<std::mutex> hold(p.lock);
     // The workers keep the signals that remove an image's short name
@@ -180,6 +196,9 @@ void hand_over(std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs,
         p.next.assign(stripes.size(), p.came);
         p.busy.assign(stripes.size(), false);
         p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
+    } else {  // batches in hand: they keep the canvas and stripes of the first
+        PLIX_ASSERT(p.canvas == &c && std::equal(p.stripes.begin(), p.stripes.end(), stripes.begin(),
+                                                stripes.end(), same_area));
     }
     p.batches.push_back({std::move(owned), jobs});
     if (!jobs) p.batches.back().jobs = &p.batches.back().owned;  // a deque's elements stay where they are
@@ -191,6 +210,10 @@ void hand_over(std::vector<FigureJob> owned, const std::vector<FigureJob>* jobs,
 
 }  // namespace
 
+PoolHandle make_pool() { return PoolHandle(new Pool); }
+
+void EndPool::operator()(Pool* pool) const { delete pool; }
+
 int usable_cpus() {
     // Asked once: every figure wants it, and it is a system call.
     static const int cpus = [] {
@@ -201,25 +224,27 @@ int usable_cpus() {
     return cpus;
 }
 
-void draw_batch(std::vector<FigureJob> batch, Canvas& c, int helpers, const std::vector<Area>& stripes) {
-    hand_over(std::move(batch), nullptr, c, helpers, stripes);
+void draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
+                const std::vector<Area>& stripes) {
+    hand_over(pool, std::move(batch), nullptr, c, helpers, stripes);
 }
 
-void finish_batches() {
-    Pool& p = pool();
+void finish_batches(Pool& p) {
     std::unique_lock<std::mutex> hold(p.lock);
     help(p, hold, [&] { return all_drawn(p); });
     if (p.failure) std::rethrow_exception(std::exchange(p.failure, nullptr));
 }
 
-void draw_striped(std::vector<FigureJob> batch, Canvas& c, int threads, const std::vector<Area>& stripes) {
-    draw_batch(std::move(batch), c, threads - 1, stripes);
-    finish_batches();
+void draw_striped(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int threads,
+                  const std::vector<Area>& stripes) {
+    draw_batch(pool, std::move(batch), c, threads - 1, stripes);
+    finish_batches(pool);
 }
 
-void draw_kept(const std::vector<FigureJob>& jobs, Canvas& c, int threads, const std::vector<Area>& stripes) {
-    hand_over({}, &jobs, c, threads - 1, stripes);
-    finish_batches();
+void draw_kept(Pool& pool, const std::vector<FigureJob>& jobs, Canvas& c, int threads,
+               const std::vector<Area>& stripes) {
+    hand_over(pool, {}, &jobs, c, threads - 1, stripes);
+    finish_batches(pool);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/check.hpp"
 #include "raster/clip.hpp"
 #include "raster/exact.hpp"
 #include "raster/per_thread.hpp"
@@ -30,7 +31,6 @@ constexpr double ROUNDING_MARGIN = 1e-6;
 // increment there is +-1); w is the other axis. "Column" below means a
 // pixel position along u, whichever axis that is.
 bool u_is_x(const Line& ln) { return std::fabs(ln.incx) == 1; }
-
 
 // A line seen across the band: w = across + slope * u at every sample.
 struct Track {
@@ -74,7 +74,6 @@ struct Band {
     std::vector<std::int32_t> low, high;  // per column
 };
 
-
 // Lines of one length plot the same samples, and a band's lines have one or
 // two lengths: the samples of the last two lengths are kept, with the
 // positions just outside them.
@@ -104,7 +103,7 @@ const PlottedSamples& plotted_by_length(RecentLengths& recent, const Line& ln,
 void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t& first,
                  std::int64_t& last) {
     // Sample 0 has none before it: its column does not count.
-    double slack = rounding_slack(p.after + std::fabs(ux ? ln.fx0 : ln.fy0) + 1);
+    Slack slack = line_slack(ln, ux, p.after);
     std::int64_t before = pixel_along(ln, ux, p.before, slack);
     std::int64_t after = pixel_along(ln, ux, p.after, slack);
     bool rising = (ux ? ln.incx : ln.incy) > 0;
@@ -350,8 +349,7 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
         bool ux = b.ux;
         double inc_w = ux ? ln.incy : ln.incx;
         bool take_first = Lowest == (inc_w >= 0);
-        double slack_u = rounding_slack(K[hi] + std::fabs(ux ? ln.fx0 : ln.fy0) + 1);
-        double slack_w = rounding_slack(K[hi] * std::fabs(inc_w) + std::fabs(ux ? ln.fy0 : ln.fx0) + 1);
+        Slack slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
         auto per_column = static_cast<std::int64_t>(b.seq->per_K);
         for (std::int64_t start = lo; start <= hi;) {  // the first sample of a column
             std::int32_t column = pixel_along(ln, ux, K[start], slack_u);
@@ -383,28 +381,29 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
     });
 }
 
-template <bool Black>
-void set_column(std::uint8_t* canvas, std::int32_t DX, std::int32_t x, std::int32_t y0,
+template <Colour C>
+void set_column(CanvasView canvas, std::int32_t x, std::int32_t y0,
                 std::int32_t y1) {
     std::uint8_t bit = pixel_bit(x);
-    std::uint8_t* p = canvas + pixel_byte(DX, x, y0);
-    for (std::int32_t y = y0; y <= y1; ++y, p += DX) paint_bits<Black>(*p, bit);
+    PLIX_ASSERT(y0 <= y1 && on_canvas(canvas, x, y0) && on_canvas(canvas, x, y1));
+    std::uint8_t* p = canvas.bytes + pixel_byte(canvas.DX, x, y0);
+    for (std::int32_t y = y0; y <= y1; ++y, p += canvas.DX) paint_bits<C>(*p, bit);
 }
 
-template <bool Black>
-void set_across(std::uint8_t* canvas, std::int32_t DX, bool ux, std::int32_t u, std::int32_t w0,
+template <Colour C>
+void set_across(CanvasView canvas, bool ux, std::int32_t u, std::int32_t w0,
                 std::int32_t w1) {
     if (ux)
-        set_column<Black>(canvas, DX, u, w0, w1);
+        set_column<C>(canvas, u, w0, w1);
     else
-        paint_row<Black>(canvas, DX, u, w0, w1);
+        paint_row<C>(canvas, u, w0, w1);
 }
 
 // Sets, in every column of the area the run's lines all cross whole, the
 // pixels from the run's lowest to its highest, as found from the lines that
 // can bound it.
-template <bool Black>
-void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& b, Run run) {
+template <Colour C>
+void fill_run(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
     std::int64_t from = std::max<std::int64_t>(run.first, s.u_lo);
     std::int64_t to = std::min<std::int64_t>(run.last, std::int64_t{s.u_hi} - 1);
     if (from > to) return;
@@ -435,7 +434,7 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
         for (const Track* t : highs) extend<false>(b, *t, c0, c1, high.data());
         for (std::size_t i = 0; i < columns; ++i) {
             std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
-            if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i)), w0, w1);
+            if (w0 <= w1) set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i)), w0, w1);
         }
     }
 }
@@ -446,6 +445,7 @@ void fill_run(std::uint8_t* canvas, std::int32_t DX, Span s, bool inside, Band& 
 // from there with a u or two, then the column's last one.
 template <bool Lowest>
 void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
+    PLIX_ASSERT(c >= t.first && c <= t.last);
     const Line& ln = *t.ln;
     if (t.hi >= static_cast<std::int64_t>(b.seq->head.size())) return extend<Lowest>(b, t, c, c, &edge);
     const float* K = b.seq->head.data();
@@ -453,8 +453,7 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     double inc_w = ux ? ln.incy : ln.incx;
     double start = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
     bool rising = (ux ? ln.incx : ln.incy) > 0;
-    double slack_u = rounding_slack(K[t.hi] + std::fabs(start) + 1);
-    double slack_w = rounding_slack(K[t.hi] * std::fabs(inc_w) + std::fabs(ux ? ln.fy0 : ln.fx0) + 1);
+    Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
     auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
     // Before column c in the line's direction, or in it.
     auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
@@ -516,8 +515,8 @@ std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end,
 
 // Sets, in a column c of the area where only some of the run's lines cross
 // whole, the pixels of each stretch of them that come one after another.
-template <bool Black>
-void fill_partly(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b, Run run, std::int64_t c) {
+template <Colour C>
+void fill_partly(CanvasView canvas, Span s, const Band& b, Run run, std::int64_t c) {
     const Track* t = b.tracks.data() + run.begin;
     const Track* end = b.tracks.data() + run.end;
     auto crosses = [c](const Track& k) { return k.first <= c && c <= k.last; };
@@ -530,40 +529,39 @@ void fill_partly(std::uint8_t* canvas, std::int32_t DX, Span s, const Band& b, R
         while (t != end && crosses(*t)) ++t;
         std::int32_t w0 = std::max(edge_in_column<true>(b, from, t, c), s.w_lo);
         std::int32_t w1 = std::min(edge_in_column<false>(b, from, t, c), s.w_hi - 1);
-        if (w0 <= w1) set_across<Black>(canvas, DX, b.ux, static_cast<std::int32_t>(c), w0, w1);
+        if (w0 <= w1) set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c), w0, w1);
     }
 }
 
 // Draws a line's samples in the columns of `ends`, and perhaps a few more
 // (samples_around): every one is a sample the line plots, so taking in more
 // is exact.
-template <bool Black>
-void draw_end(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Track& t, bool ux,
+template <Colour C>
+void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux,
               const SampleSequence& seq, Span ends) {
     if (ends.u_lo >= ends.u_hi || (!inside && !may_meet(t, ends))) return;
     std::int64_t lo = t.lo, hi = t.hi;
     samples_around(*t.ln, seq, ux, ends.u_lo, ends.u_hi - 1, lo, hi);
-    samples_clipped<Black>(canvas, DX, area, inside, *t.ln, seq, lo, hi);
+    samples_clipped<C>(canvas, area, inside, *t.ln, seq, lo, hi);
 }
 
 // The samples of a line, all on the canvas and within the table of first
 // positions, in the columns it does not cross whole: u moves one way along
 // it, so they are those from its first sample on, and from its last back,
 // until one lies in a column it crosses whole.
-template <bool Black>
-void plot_partial_columns(std::uint8_t* canvas, std::int32_t DX, const Track& t, bool ux,
+template <Colour C>
+void plot_partial_columns(CanvasView canvas, const Track& t, bool ux,
                           const SampleSequence& seq) {
+    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(seq.head.size()));
     const Line& ln = *t.ln;
     const float* K = seq.head.data();
-    double slack_x = rounding_slack(K[t.hi] * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
-    double slack_y = rounding_slack(K[t.hi] * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
+    Slack slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
     auto plot_outside = [&](std::int64_t n) {
         std::int32_t u = pixel_along(ln, ux, K[n], ux ? slack_x : slack_y);
         if (u >= t.first && u <= t.last) return false;
         std::int32_t w = pixel_along(ln, !ux, K[n], ux ? slack_y : slack_x);
         std::int32_t x = ux ? u : w, y = ux ? w : u;
-        std::uint8_t& byte = canvas[pixel_byte(DX, x, y)];
-        byte = Black ? static_cast<std::uint8_t>(byte & ~pixel_bit(x)) : static_cast<std::uint8_t>(byte | pixel_bit(x));
+        paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
         return true;
     };
     std::int64_t n = t.lo;
@@ -575,8 +573,8 @@ void plot_partial_columns(std::uint8_t* canvas, std::int32_t DX, const Track& t,
 // Each line of a run plots by its samples only the columns it does not
 // cross whole; the rest is filled: where every line of the run crosses
 // whole, from the lines that can bound it; elsewhere column by column.
-template <bool Black>
-void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Band& b, Run run) {
+template <Colour C>
+void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
     Span s = span_of(area, b.ux);
     bool in_table = inside;
     for (std::size_t i = run.begin; i < run.end; ++i)
@@ -584,51 +582,55 @@ void draw_run(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, Ban
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
         if (in_table) {
-            plot_partial_columns<Black>(canvas, DX, t, b.ux, *b.seq);
+            plot_partial_columns<C>(canvas, t, b.ux, *b.seq);
             continue;
         }
         Span before = s, after = s;
         before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, t.first));
         after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, t.last + 1));
-        draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, before);
-        draw_end<Black>(canvas, DX, area, inside, t, b.ux, *b.seq, after);
+        draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, before);
+        draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, after);
     }
-    fill_run<Black>(canvas, DX, s, inside, b, run);
+    fill_run<C>(canvas, s, inside, b, run);
     std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
     std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
     for (std::int64_t c = lo; c <= hi; ++c) {
         if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled already
         if (c > hi) break;
-        fill_partly<Black>(canvas, DX, s, b, run, c);
+        fill_partly<C>(canvas, s, b, run, c);
     }
 }
 
-template <bool Black>
-void draw_lines(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line* begin,
+template <Colour C>
+void draw_lines(CanvasView canvas, Area area, bool inside, const Line* begin,
                 const Line* end, bool ux) {
     Band& b = per_thread<Band>();  // kept from band to band: no allocation each time
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED) {
-        for (const Line* p = begin; p != end; ++p) line_clipped<Black>(canvas, DX, area, inside, *p);
+        for (const Line* p = begin; p != end; ++p) line_clipped<C>(canvas, area, inside, *p);
         return;
     }
     set_up_band(begin, end, ux, b);
-    for (const Line* p : b.loose) line_clipped<Black>(canvas, DX, area, inside, *p);
+    for (const Line* p : b.loose) line_clipped<C>(canvas, area, inside, *p);
     for (Run run : b.runs) {
         if (run.size() >= FEWEST_FILLED) {
-            draw_run<Black>(canvas, DX, area, inside, b, run);
+            draw_run<C>(canvas, area, inside, b, run);
             continue;
         }
         for (std::size_t i = run.begin; i < run.end; ++i) {
             const Track& t = b.tracks[i];
-            samples_clipped<Black>(canvas, DX, area, inside, *t.ln, *b.seq, t.lo, t.hi);
+            samples_clipped<C>(canvas, area, inside, *t.ln, *b.seq, t.lo, t.hi);
         }
     }
 }
 
 }  // namespace
 
-template <bool Black>
-void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, std::vector<Line>& lines) {
+template <Colour C>
+void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lines) {
+    // A float end of a line rounds its coordinate by at most 2^-4 near the bound.
+    for ([[maybe_unused]] const Line& ln : lines)
+        PLIX_ASSERT(std::fabs(ln.fx0) <= BAND_SAFE_COORDINATE + 1 && std::fabs(ln.fy0) <= BAND_SAFE_COORDINATE + 1 &&
+                    ln.L <= BAND_LONGEST_LINE + 1);
     // The lines of a band mostly share one axis, in order already: then
     // they are not partitioned again (that takes a buffer from the heap).
     auto split = std::is_partitioned(lines.begin(), lines.end(), u_is_x)
@@ -636,11 +638,11 @@ void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, st
                      : std::stable_partition(lines.begin(), lines.end(), u_is_x);
     const Line* all = lines.data();
     const Line* mid = all + (split - lines.begin());
-    draw_lines<Black>(canvas, DX, area, inside, all, mid, true);
-    draw_lines<Black>(canvas, DX, area, inside, mid, all + lines.size(), false);
+    draw_lines<C>(canvas, area, inside, all, mid, true);
+    draw_lines<C>(canvas, area, inside, mid, all + lines.size(), false);
 }
 
-template void draw_band<true>(std::uint8_t*, std::int32_t, Area, bool, std::vector<Line>&);
-template void draw_band<false>(std::uint8_t*, std::int32_t, Area, bool, std::vector<Line>&);
+template void draw_band<Colour::black>(CanvasView, Area, bool, std::vector<Line>&);
+template void draw_band<Colour::white>(CanvasView, Area, bool, std::vector<Line>&);
 
 }  // namespace plix

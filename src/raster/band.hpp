@@ -21,8 +21,8 @@ namespace plix {
 // Draws the lines where they fall in `area`, exactly as line by line. The
 // order of `lines` changes. Every position along them must fit well within
 // 32 bits (see BAND_SAFE_COORDINATE).
-template <bool Black>
-void draw_band(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, std::vector<Line>& lines);
+template <Colour C>
+void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lines);
 
 // The lines of a band are drawn together up to this half-width: it bounds
 // how many are kept at once (20 a pixel of half-width).

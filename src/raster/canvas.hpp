@@ -5,10 +5,13 @@
 // Every operation skips pixels outside the canvas, so callers never clip.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#include "raster/check.hpp"
 
 namespace plix {
 
@@ -84,6 +87,20 @@ inline bool in_area(Area a, std::int32_t x, std::int32_t y) {
 
 constexpr Area NO_AREA = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
 
+// The pixels in both areas; empty (x_lo >= x_hi or y_lo >= y_hi) when none is.
+inline Area meet(Area a, Area b) {
+    return {std::max(a.x_lo, b.x_lo), std::min(a.x_hi, b.x_hi), std::max(a.y_lo, b.y_lo), std::min(a.y_hi, b.y_hi)};
+}
+
+// Whether some pixel lies in both areas.
+inline bool overlap(Area a, Area b) {
+    return a.x_lo < b.x_hi && b.x_lo < a.x_hi && a.y_lo < b.y_hi && b.y_lo < a.y_hi;
+}
+
+inline bool same_area(Area a, Area b) {
+    return a.x_lo == b.x_lo && a.x_hi == b.x_hi && a.y_lo == b.y_lo && a.y_hi == b.y_hi;
+}
+
 inline Area whole_canvas(std::int32_t DX, std::int32_t DY) {
     return {0, static_cast<std::int32_t>(std::int64_t{8} * DX), 0, DY};
 }
@@ -101,58 +118,79 @@ inline bool on_canvas(std::int32_t DX, std::int32_t DY, std::int32_t x, std::int
     return x >= 0 && y >= 0 && x < std::int64_t{8} * DX && y < DY;
 }
 
-// Inline: the strokes call them for every sample.
-inline void pixel_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                        std::int32_t y) {
-    if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] &= static_cast<std::uint8_t>(~pixel_bit(x));
+// The bytes of a canvas and its size, as the raster functions take them:
+// DY rows of DX bytes. A view holds no bytes of its own.
+struct CanvasView {
+    std::uint8_t* bytes;
+    std::int32_t DX, DY;
+};
+
+inline CanvasView view_of(Canvas& c) { return {c.bytes.data(), c.DX, c.DY}; }
+
+inline Area whole_canvas(CanvasView c) { return whole_canvas(c.DX, c.DY); }
+
+inline bool on_canvas(CanvasView c, std::int32_t x, std::int32_t y) { return on_canvas(c.DX, c.DY, x, y); }
+
+// The byte of pixel (x, y), which must lie on the canvas.
+inline std::uint8_t& byte_of(CanvasView c, std::int32_t x, std::int32_t y) {
+    PLIX_ASSERT(on_canvas(c, x, y));
+    return c.bytes[pixel_byte(c.DX, x, y)];
 }
 
-inline void pixel_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x,
-                        std::int32_t y) {
-    if (on_canvas(DX, DY, x, y)) canvas[pixel_byte(DX, x, y)] |= pixel_bit(x);
-}
+// The colour a figure sets its pixels to: a template parameter of every
+// drawing loop, so that the choice is made once per figure.
+enum class Colour { black, white };
 
-// Sets `bits` of a byte black (Black) or white.
-template <bool Black>
+// A byte all of whose pixels have the colour.
+template <Colour C>
+constexpr std::uint8_t FULL_BYTE = C == Colour::black ? 0x00 : 0xFF;
+
+// Sets `bits` of a byte to the colour: the one place a pixel is written.
+template <Colour C>
 void paint_bits(std::uint8_t& byte, std::uint8_t bits) {
-    byte = Black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
+    byte = C == Colour::black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
+}
+
+// Sets pixel (x, y) to the colour; nothing where it lies off the canvas.
+// Inline: the strokes call it for every sample.
+template <Colour C>
+void paint_pixel(CanvasView c, std::int32_t x, std::int32_t y) {
+    if (on_canvas(c, x, y)) paint_bits<C>(c.bytes[pixel_byte(c.DX, x, y)], pixel_bit(x));
 }
 
 constexpr std::int32_t SHORT_ROW_BYTES = 32;
 
-// Sets pixels x0 .. x1 of row y, all on the canvas, black (Black) or white.
-template <bool Black>
-void paint_row(std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
-               std::int32_t x1) {
-    std::uint8_t* row = canvas + pixel_byte(DX, 0, y);
+// Sets pixels x0 .. x1 of row y, all on the canvas, to the colour.
+template <Colour C>
+void paint_row(CanvasView c, std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    PLIX_ASSERT(x0 <= x1 && on_canvas(c, x0, y) && on_canvas(c, x1, y));
+    std::uint8_t* row = c.bytes + pixel_byte(c.DX, 0, y);
     std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
     auto head = static_cast<std::uint8_t>((pixel_bit(x0) << 1) - 1);  // x0's bit and those right of it
     auto tail = static_cast<std::uint8_t>(~(pixel_bit(x1) - 1));       // x1's bit and those left of it
-    if (b0 == b1) return paint_bits<Black>(row[b0], head & tail);
-    paint_bits<Black>(row[b0], head);
-    paint_bits<Black>(row[b1], tail);
-    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
+    if (b0 == b1) return paint_bits<C>(row[b0], head & tail);
+    paint_bits<C>(row[b0], head);
+    paint_bits<C>(row[b1], tail);
     if (b1 - b0 <= SHORT_ROW_BYTES)  // a call costs more than the bytes
-        for (std::int32_t b = b0 + 1; b < b1; ++b) row[b] = done;
+        for (std::int32_t b = b0 + 1; b < b1; ++b) row[b] = FULL_BYTE<C>;
     else
-        std::memset(row + b0 + 1, done, static_cast<std::size_t>(b1 - b0 - 1));
+        std::memset(row + b0 + 1, FULL_BYTE<C>, static_cast<std::size_t>(b1 - b0 - 1));
 }
 
-// Whether pixels x0 .. x1 of row y, all on the canvas, are black (Black) or
-// white already: then no sample that falls among them can change anything.
-template <bool Black>
-bool span_done(const std::uint8_t* canvas, std::int32_t DX, std::int32_t y, std::int32_t x0,
-               std::int32_t x1) {
-    constexpr std::uint8_t done = Black ? 0x00 : 0xFF;
-    const std::uint8_t* row = canvas + std::int64_t{y} * DX;
+// Whether pixels x0 .. x1 of row y, all on the canvas, have the colour
+// already: then no sample that falls among them can change anything.
+template <Colour C>
+bool span_done(CanvasView c, std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    PLIX_ASSERT(x0 <= x1 && on_canvas(c, x0, y) && on_canvas(c, x1, y));
+    const std::uint8_t* row = c.bytes + pixel_byte(c.DX, 0, y);
     std::int32_t b0 = row_byte(x0), b1 = row_byte(x1);
     auto head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
     auto tail = static_cast<std::uint8_t>(0xFFu << (7 - (x1 & 7)));
-    auto has = [](std::uint8_t byte, std::uint8_t bits) { return (byte & bits) == (done & bits); };
+    auto has = [](std::uint8_t byte, std::uint8_t bits) { return (byte & bits) == (FULL_BYTE<C> & bits); };
     if (b0 == b1) return has(row[b0], head & tail);
     if (!has(row[b0], head) || !has(row[b1], tail)) return false;
     for (std::int32_t b = b0 + 1; b < b1; ++b)
-        if (row[b] != done) return false;
+        if (row[b] != FULL_BYTE<C>) return false;
     return true;
 }
 

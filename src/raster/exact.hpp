@@ -6,8 +6,11 @@
 // width, so intermediates must be written as long double explicitly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "raster/check.hpp"
 
 namespace plix {
 
@@ -19,6 +22,18 @@ constexpr double DEG_PER_RAD = 57.29577951308232;  // 180/pi as a double
 // Degrees by which the last sample of an arc, or the last spoke of a ring
 // of ticks, may pass the end angle.
 constexpr double ANGLE_END_SLACK = 0.001;
+
+// The next angle of a walk by `step` degrees: the sum in extended
+// precision, stored as a double. Rings, spokes and rings of labels step
+// alike, so that figures with the same start and step share their angles.
+inline double step_angle(double a, double step) { return static_cast<long double>(a) + step; }
+
+// Pixel positions a double-precision shortcut (a ring's bounds, its samples
+// formed in double) leaves to the exact path at this size and beyond. Half
+// the 32-bit range: the few pixels of error and margin a bound adds keep a
+// position below it in that range, where truncation is defined and never
+// runs backwards, and a double there still holds a pixel to 2^-22.
+constexpr double ROUGH_POSITION_LIMIT = 0x1p30;
 
 // Truncation toward zero into a signed 32-bit integer, defined for every
 // input: NaN and values outside the range give INT32_MIN (what the x87
@@ -34,6 +49,47 @@ inline std::int64_t index_near(long double x, std::int64_t lo, std::int64_t hi) 
     if (!(x > lo)) return lo;
     if (!(x < hi)) return hi;
     return static_cast<std::int64_t>(x);
+}
+
+// Added to a position before it is truncated to a pixel: a stroke's
+// sample at v lands on pixel trunc(v + 0.49), a thin line's step on
+// trunc(v + 0.5).
+constexpr double SAMPLE_ROUNDING = 0.49;
+constexpr double THIN_ROUNDING = 0.5;
+
+// The fast loops form a position in double and truncate it; the rules form
+// it in extended precision. The two truncations can differ only where the
+// double value lies within the distance between the values, `slack`, of an
+// integer: a bound each caller derives for its own expression (a larger
+// slack is always exact: it only forms the extended value more often).
+//
+// A slack with its complement, formed once for the many positions a loop
+// tests against it.
+struct Slack {
+    double width, top;  // top: 1 - width
+};
+
+inline Slack slack_of(double width) { return {width, 1 - width}; }
+
+// Three roundings each way of values below `size`, the slack of most
+// positions; the bound itself may be formed in double, it holds with room
+// to spare.
+inline Slack rounding_slack(double size) { return slack_of(size * 0x1p-50); }
+
+// Whether the double position v, truncated to p, lies within the slack of
+// an integer: there the extended value must be formed.
+inline bool near_integer(double v, std::int32_t p, Slack slack) {
+    double a = std::fabs(v - p);  // exact
+    return a < slack.width || a > slack.top;
+}
+
+// The pixel of a position formed in double (`fast`, within 2^31), or, near
+// an integer, of the extended value `exact()`.
+template <class Exact>
+std::int32_t pixel_checked(double fast, Slack slack, Exact exact) {
+    PLIX_ASSERT(std::fabs(fast) < 0x1p31);
+    auto p = static_cast<std::int32_t>(fast);
+    return near_integer(fast, p, slack) ? trunc_i32(exact()) : p;
 }
 
 // Pixel position of a millimetre value: the product is truncated unrounded.

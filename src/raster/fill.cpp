@@ -15,27 +15,27 @@ std::int32_t area_bound(long double v) {
     return static_cast<std::int32_t>(index_near(v, INT32_MIN, INT32_MAX));
 }
 
-Area meet(Area a, Area b) {
-    return {std::max(a.x_lo, b.x_lo), std::min(a.x_hi, b.x_hi), std::max(a.y_lo, b.y_lo),
-            std::min(a.y_hi, b.y_hi)};
-}
-
-void paint_run(Canvas& c, bool white, std::int32_t y, std::int32_t x0, std::int32_t x1) {
-    if (white)
-        paint_row<false>(c.bytes.data(), c.DX, y, x0, x1);
+// A fill's colour is chosen per run, not per figure: a run costs far more
+// than the choice.
+void paint_run(Canvas& c, Colour colour, std::int32_t y, std::int32_t x0, std::int32_t x1) {
+    if (colour == Colour::white)
+        paint_row<Colour::white>(view_of(c), y, x0, x1);
     else
-        paint_row<true>(c.bytes.data(), c.DX, y, x0, x1);
+        paint_row<Colour::black>(view_of(c), y, x0, x1);
 }
 
-void paint_pixel(Canvas& c, bool white, std::int32_t x, std::int32_t y) {
-    (white ? pixel_white : pixel_black)(c.bytes.data(), c.DX, c.DY, x, y);
+void paint_one(Canvas& c, Colour colour, std::int32_t x, std::int32_t y) {
+    if (colour == Colour::white)
+        paint_pixel<Colour::white>(view_of(c), x, y);
+    else
+        paint_pixel<Colour::black>(view_of(c), x, y);
 }
 
 // Paints, in row y from lo to hi, the runs between consecutive breaks
 // (sorted, within lo .. hi + 1) that the figure takes: within a run its
 // test cannot change, so the run's first pixel speaks for all of it.
 template <class Takes>
-void paint_between(Canvas& c, bool white, std::int32_t y, std::int32_t lo, std::int32_t hi,
+void paint_between(Canvas& c, Colour colour, std::int32_t y, std::int32_t lo, std::int32_t hi,
                    std::vector<std::int64_t>& breaks, Takes takes) {
     breaks.push_back(lo);
     breaks.push_back(std::int64_t{hi} + 1);
@@ -43,7 +43,7 @@ void paint_between(Canvas& c, bool white, std::int32_t y, std::int32_t lo, std::
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
         std::int64_t from = breaks[i], to = breaks[i + 1];
         if (from < to && takes(static_cast<std::int32_t>(from)))
-            paint_run(c, white, y, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to - 1));
+            paint_run(c, colour, y, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to - 1));
     }
 }
 
@@ -165,19 +165,19 @@ void fill_polygon_row(const Polygon& p, Canvas& c, std::int32_t y, std::int32_t 
     std::int64_t from = lo;
     for (const Crossing& k : crossings) {
         if (k.at > from && winding_takes(p, w))
-            paint_run(c, p.white, y, static_cast<std::int32_t>(from), static_cast<std::int32_t>(k.at - 1));
+            paint_run(c, p.colour, y, static_cast<std::int32_t>(from), static_cast<std::int32_t>(k.at - 1));
         from = std::max(from, k.at);
         w -= k.dir;
     }
-    if (from <= hi && winding_takes(p, w)) paint_run(c, p.white, y, static_cast<std::int32_t>(from), hi);
+    if (from <= hi && winding_takes(p, w)) paint_run(c, p.colour, y, static_cast<std::int32_t>(from), hi);
 }
 
 // Every pixel of the area, tested one by one.
 template <class Takes>
-void test_each(Canvas& c, bool white, Area a, Takes takes) {
+void test_each(Canvas& c, Colour colour, Area a, Takes takes) {
     for (std::int32_t y = a.y_lo; y < a.y_hi; ++y)
         for (std::int32_t x = a.x_lo; x < a.x_hi; ++x)
-            if (takes(x, y)) paint_pixel(c, white, x, y);
+            if (takes(x, y)) paint_one(c, colour, x, y);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void fill_disc_in(const Disc& d, Canvas& c, Area area) {
             side_break(d, d.u0x, d.u0y, vy, lo, hi, breaks);
             side_break(d, d.u1x, d.u1y, vy, lo, hi, breaks);
         }
-        paint_between(c, d.white, y, lo, hi, breaks, [&](std::int32_t x) { return disc_takes(d, x, y); });
+        paint_between(c, d.colour, y, lo, hi, breaks, [&](std::int32_t x) { return disc_takes(d, x, y); });
     }
 }
 
@@ -244,12 +244,12 @@ void fill_polygon_in(const Polygon& p, Canvas& c, Area area) {
 }
 
 void fill_disc_plain(const Disc& d, Canvas& c) {
-    test_each(c, d.white, meet(whole_canvas(c.DX, c.DY), disc_reach(d)),
+    test_each(c, d.colour, meet(whole_canvas(c.DX, c.DY), disc_reach(d)),
               [&](std::int32_t x, std::int32_t y) { return disc_takes(d, x, y); });
 }
 
 void fill_polygon_plain(const Polygon& p, Canvas& c) {
-    test_each(c, p.white, meet(whole_canvas(c.DX, c.DY), polygon_reach(p)),
+    test_each(c, p.colour, meet(whole_canvas(c.DX, c.DY), polygon_reach(p)),
               [&](std::int32_t x, std::int32_t y) { return polygon_takes(p, x, y); });
 }
 

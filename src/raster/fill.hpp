@@ -38,7 +38,7 @@ struct Disc {
     bool wide;                   // a sector of more than half a turn
     long double u0x, u0y;        // direction of the start angle
     long double u1x, u1y;        // ... and of the end angle
-    bool white;
+    Colour colour;
 };
 
 struct PixelPoint {
@@ -48,7 +48,7 @@ struct PixelPoint {
 struct Polygon {
     std::vector<PixelPoint> vertices;  // in order; the last joins the first
     bool even_odd;                     // else nonzero winding
-    bool white;
+    Colour colour;
 };
 
 // Whether a pixel lies inside: the rules above, pixel by pixel.

@@ -16,7 +16,7 @@ constexpr long double FARTHEST = 0x1p22L;
 // The part of the pixel grid a position v can land on: trunc(v + 0.49) is
 // monotone in v, so the positions lo .. hi land on pixels from the first to
 // the second of these.
-std::int32_t pixel_at(long double v) { return trunc_i32(v + 0.49L); }
+std::int32_t pixel_at(long double v) { return trunc_i32(v + SAMPLE_ROUNDING); }
 
 // The x extent of the rectangle between the lines y = ya and y = yb: its
 // corners between them and its edges' crossings of them (it is convex).
@@ -53,11 +53,12 @@ bool slab_extent(const Footprint& f, long double ya, long double yb, long double
 //   roundings of the sums, stays below 2^-23 of the coordinates' size; the
 //   margin takes twice that. A larger margin is always exact: it only reads
 //   more pixels.
-Footprint stroke_footprint(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                           double from, double to, std::int32_t half) {
+Footprint stroke_footprint(const Stroke& s) {
     Footprint f{};
-    long double far = std::max({std::llabs(x0), std::llabs(y0), std::llabs(x1), std::llabs(y1)});
-    long double ddx = static_cast<long double>(x1) - x0, ddy = static_cast<long double>(y1) - y0;
+    const double from = s.from, to = s.to;
+    const std::int32_t half = s.half;
+    long double far = farthest_end(s);
+    long double ddx = static_cast<long double>(s.x1) - s.x0, ddy = static_cast<long double>(s.y1) - s.y0;
     long double length = std::max(std::fabs(ddx), std::fabs(ddy));
     f.known = !std::isnan(to) && !(from >= to) && length > 0 && far + half <= FARTHEST;
     if (!f.known) return f;
@@ -68,8 +69,8 @@ Footprint stroke_footprint(std::int32_t x0, std::int32_t y0, std::int32_t x1, st
     long double nx = -ddy / norm * half, ny = ddx / norm * half;
     const long double ls[] = {l0, l1, l1, l0}, ts[] = {-1, -1, 1, 1};
     for (int i = 0; i < 4; ++i) {
-        f.x[i] = x0 + ls[i] * ddx + ts[i] * nx;
-        f.y[i] = y0 + ls[i] * ddy + ts[i] * ny;
+        f.x[i] = s.x0 + ls[i] * ddx + ts[i] * nx;
+        f.y[i] = s.y0 + ls[i] * ddy + ts[i] * ny;
     }
     f.margin = 1 + 0x1p-22L * (far + half + 1);
     return f;
@@ -79,16 +80,16 @@ bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::
     // The positions that land on row y: [y - 0.49, y + 0.51), or
     // (-1.49, 0.51) for row 0, which takes every position truncated to 0.
     long double lo, hi;
-    long double ya = (y == 0 ? -1.49L : y - 0.49L) - f.margin, yb = y + 0.51L + f.margin;
+    long double ya = (y == 0 ? -1.0L : y) - SAMPLE_ROUNDING - f.margin;
+    long double yb = static_cast<long double>(y) + 1 - SAMPLE_ROUNDING + f.margin;
     if (!slab_extent(f, ya, yb, lo, hi)) return false;
     x_lo = pixel_at(lo - f.margin);
     x_hi = pixel_at(hi + f.margin);
     return true;
 }
 
-template <bool Black>
-bool footprint_done(const std::uint8_t* canvas, std::int32_t DX, Area area, const Footprint& f,
-                    long double budget) {
+template <Colour C>
+bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long double budget) {
     if (!f.known) return false;
     long double y_min = *std::min_element(f.y, f.y + 4), y_max = *std::max_element(f.y, f.y + 4);
     std::int32_t first = std::max(area.y_lo, pixel_at(y_min - f.margin));
@@ -101,12 +102,12 @@ bool footprint_done(const std::uint8_t* canvas, std::int32_t DX, Area area, cons
         x_hi = std::min(x_hi, area.x_hi - 1);
         if (x_lo > x_hi) continue;
         read += row_byte(x_hi) - row_byte(x_lo) + 1;
-        if (read > budget || !span_done<Black>(canvas, DX, y, x_lo, x_hi)) return false;
+        if (read > budget || !span_done<C>(canvas, y, x_lo, x_hi)) return false;
     }
     return true;
 }
 
-template bool footprint_done<true>(const std::uint8_t*, std::int32_t, Area, const Footprint&, long double);
-template bool footprint_done<false>(const std::uint8_t*, std::int32_t, Area, const Footprint&, long double);
+template bool footprint_done<Colour::black>(CanvasView, Area, const Footprint&, long double);
+template bool footprint_done<Colour::white>(CanvasView, Area, const Footprint&, long double);
 
 }  // namespace plix

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "raster/canvas.hpp"
+#include "raster/stroke.hpp"
 
 namespace plix {
 
@@ -18,8 +19,7 @@ struct Footprint {
     bool known;              // false when the stroke plots nothing, or lies too far out to tell
 };
 
-Footprint stroke_footprint(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                           double from, double to, std::int32_t half);
+Footprint stroke_footprint(const Stroke& s);
 
 // The pixels of row y the stroke can touch, as x_lo .. x_hi; false when none.
 bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::int32_t& x_hi);
@@ -27,8 +27,7 @@ bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::
 // Whether every pixel of `area` the stroke can touch already has its colour,
 // so that drawing it there would change nothing. Reads at most `budget`
 // bytes; false beyond that.
-template <bool Black>
-bool footprint_done(const std::uint8_t* canvas, std::int32_t DX, Area area, const Footprint& f,
-                    long double budget);
+template <Colour C>
+bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long double budget);
 
 }  // namespace plix

@@ -18,14 +18,6 @@ constexpr std::int64_t LONGEST_TESTED = 16 * BLOCK;
 constexpr int FEWEST_BOXED = 16;
 constexpr std::int64_t FEWEST_BLOCKED = 12;
 
-template <bool Black>
-void plot(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Pixel p) {
-    if (Black)
-        pixel_black(canvas, DX, DY, p.x, p.y);
-    else
-        pixel_white(canvas, DX, DY, p.x, p.y);
-}
-
 void place(Block& b, int i, Pixel p, std::int32_t DX) {
     b.px[i] = p.x;
     b.py[i] = p.y;
@@ -35,44 +27,42 @@ void place(Block& b, int i, Pixel p, std::int32_t DX) {
 
 // Sets the block's pixels, one read-modify-write per run of samples that
 // fall in the same byte.
-template <bool Black>
-void block_plot(std::uint8_t* canvas, const Block& b, int count) {
+template <Colour C>
+void block_plot(CanvasView canvas, const Block& b, int count) {
     std::int64_t at = b.byte[0];
     std::uint32_t bits = 0;
     for (int i = 0; i < count; ++i) {
+        PLIX_ASSERT(on_canvas(canvas, b.px[i], b.py[i]));
         if (b.byte[i] != at) {
-            canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+            paint_bits<C>(canvas.bytes[at], static_cast<std::uint8_t>(bits));
             at = b.byte[i];
             bits = 0;
         }
         bits |= b.bit[i];
     }
-    canvas[at] = Black ? canvas[at] & ~bits : canvas[at] | bits;
+    paint_bits<C>(canvas.bytes[at], static_cast<std::uint8_t>(bits));
 }
 
 // Whether samples first .. last can change nothing: the box of their first
 // and last pixel has the stroke's colour already. A slanted run's box grows
 // with the square of its length: one of more bytes than the run has samples
 // would cost more to read than the samples, and is not read.
-template <bool Black>
-bool run_done(const std::uint8_t* canvas, std::int32_t DX, const Line& ln,
-              const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+template <Colour C>
+bool run_done(CanvasView canvas, const Line& ln, const SampleSequence& seq, std::int64_t first,
+              std::int64_t last) {
     Pixel a = pixel_of(ln, sample_position(seq, first)), b = pixel_of(ln, sample_position(seq, last));
     std::int64_t bytes = (std::llabs(std::int64_t{a.y} - b.y) + 1) * (std::llabs(std::int64_t{a.x} - b.x) / 8 + 2);
-    return bytes <= last - first + 1 && box_done<Black>(canvas, DX, a, b);
+    return bytes <= last - first + 1 && box_done<C>(canvas, a, b);
 }
 
 // A few samples within the table of first positions, all on the canvas,
 // plotted one by one: a band's ends hold a handful a line.
-template <bool Black>
-void plot_few(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float* K,
-              std::int64_t first, std::int64_t last) {
-    double slack_x = rounding_slack(K[last] * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
-    double slack_y = rounding_slack(K[last] * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
+template <Colour C>
+void plot_few(CanvasView canvas, const Line& ln, const float* K, std::int64_t first, std::int64_t last) {
+    Slack slack_x = line_slack(ln, true, K[last]), slack_y = line_slack(ln, false, K[last]);
     for (std::int64_t n = first; n <= last; ++n) {
         std::int32_t x = pixel_along(ln, true, K[n], slack_x), y = pixel_along(ln, false, K[n], slack_y);
-        std::uint8_t& byte = canvas[pixel_byte(DX, x, y)];
-        byte = Black ? static_cast<std::uint8_t>(byte & ~pixel_bit(x)) : static_cast<std::uint8_t>(byte | pixel_bit(x));
+        paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
     }
 }
 
@@ -84,25 +74,25 @@ void plot_few(std::uint8_t* canvas, std::int32_t DX, const Line& ln, const float
 // centre of a ring of ticks), the run is skipped: a run before it is
 // evaluated (longer after each run found done), and a block before it is
 // plotted.
-template <bool Black>
-void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
-                  const SampleSequence& seq, std::int64_t first, std::int64_t last) {
+template <Colour C>
+void plot_samples(CanvasView canvas, const Line& ln, const SampleSequence& seq, std::int64_t first,
+                  std::int64_t last) {
     if (last - first < FEWEST_BLOCKED && last < static_cast<std::int64_t>(seq.head.size()))
-        return plot_few<Black>(canvas, DX, ln, seq.head.data(), first, last);
+        return plot_few<C>(canvas, ln, seq.head.data(), first, last);
     std::int64_t span = SHORTEST_TESTED;
     for (std::int64_t n0 = first; n0 <= last;) {
         std::int64_t n1 = std::min(last, n0 + span - 1);
-        if (n1 - n0 + 1 >= SHORTEST_TESTED && run_done<Black>(canvas, DX, ln, seq, n0, n1)) {
+        if (n1 - n0 + 1 >= SHORTEST_TESTED && run_done<C>(canvas, ln, seq, n0, n1)) {
             n0 = n1 + 1;
             span = std::min(2 * span, LONGEST_TESTED);  // done here: likely done further on
             continue;
         }
         span = SHORTEST_TESTED;
         n1 = std::min(last, n0 + SHORTEST_TESTED - 1);
-        for_sample_blocks(ln, seq, n0, n1, DX, [&](const Block& b, int count) {
+        for_sample_blocks(ln, seq, n0, n1, canvas.DX, [&](const Block& b, int count) {
             // A few samples cost less to plot than their box to read.
             Pixel from{b.px[0], b.py[0]}, to{b.px[count - 1], b.py[count - 1]};
-            if (count < FEWEST_BOXED || !box_done<Black>(canvas, DX, from, to)) block_plot<Black>(canvas, b, count);
+            if (count < FEWEST_BOXED || !box_done<C>(canvas, from, to)) block_plot<C>(canvas, b, count);
         });
         n0 = n1 + 1;
     }
@@ -111,13 +101,14 @@ void plot_samples(std::uint8_t* canvas, std::int32_t DX, const Line& ln,
 }  // namespace
 
 // A row's bytes are compared eight at a time.
-template <bool Black>
-bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
-    constexpr std::uint64_t done = Black ? 0 : ~std::uint64_t{0};
+template <Colour C>
+bool box_done(CanvasView canvas, Pixel a, Pixel b) {
+    PLIX_ASSERT(on_canvas(canvas, a.x, a.y) && on_canvas(canvas, b.x, b.y));
+    constexpr std::uint64_t done = C == Colour::black ? 0 : ~std::uint64_t{0};
     std::int64_t x0 = row_byte(std::min(a.x, b.x)), x1 = row_byte(std::max(a.x, b.x));
     std::int64_t y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     for (std::int64_t y = y0; y <= y1; ++y) {
-        const std::uint8_t* row = canvas + y * DX;
+        const std::uint8_t* row = canvas.bytes + y * canvas.DX;
         for (std::int64_t x = x0; x <= x1; x += 8) {
             std::int64_t n = std::min<std::int64_t>(8, x1 + 1 - x);
             std::uint64_t word = 0;
@@ -129,8 +120,8 @@ bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b) {
     return true;
 }
 
-template bool box_done<true>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
-template bool box_done<false>(const std::uint8_t*, std::int32_t, Pixel, Pixel);
+template bool box_done<Colour::black>(CanvasView, Pixel, Pixel);
+template bool box_done<Colour::white>(CanvasView, Pixel, Pixel);
 
 bool line_between(float fx0, float fy0, float fx1, float fy1, double from, double to, float step,
                   RecentRuns& recent, Line& ln) {
@@ -200,48 +191,51 @@ void samples_around(const Line& ln, const SampleSequence& seq, bool x_axis, std:
     hi = std::min(hi, samples_at_most(seq, K_hi) - 1);
 }
 
-template <bool Black>
-void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln) {
+template <Colour C>
+void line_plain(CanvasView canvas, const Line& ln) {
     for (float K = 0; static_cast<long double>(K) <= ln.L;) {
         if (ln.kf < static_cast<long double>(K) && static_cast<long double>(K) < ln.kt)
-            plot<Black>(canvas, DX, DY, pixel_of(ln, K));
+        {
+            Pixel p = pixel_of(ln, K);
+            paint_pixel<C>(canvas, p.x, p.y);
+        }
         float next = next_sample(K, ln.step);
         if (next == K) break;  // K stopped growing: every further sample repeats this one
         K = next;
     }
 }
 
-template <bool Black>
-void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside,
-                     const Line& ln, const SampleSequence& seq, std::int64_t lo, std::int64_t hi) {
+template <Colour C>
+void samples_clipped(CanvasView canvas, Area area, bool inside, const Line& ln,
+                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi) {
     if (inside ? lo <= hi
                : clip_line(ln, seq, true, area.x_lo, area.x_hi, lo, hi) &&
                      clip_line(ln, seq, false, area.y_lo, area.y_hi, lo, hi))
-        plot_samples<Black>(canvas, DX, ln, seq, lo, hi);
+        plot_samples<C>(canvas, ln, seq, lo, hi);
 }
 
-template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line& ln) {
+template <Colour C>
+void line_clipped(CanvasView canvas, Area area, bool inside, const Line& ln) {
     const SampleSequence& seq = sample_sequence(ln.step);
     std::int64_t lo, hi;
     plotted_samples(ln, seq, lo, hi);
-    samples_clipped<Black>(canvas, DX, area, inside, ln, seq, lo, hi);
+    samples_clipped<C>(canvas, area, inside, ln, seq, lo, hi);
 }
 
-template void line_plain<true>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
-template void line_plain<false>(std::uint8_t*, std::int32_t, std::int32_t, const Line&);
-template void line_clipped<true>(std::uint8_t*, std::int32_t, Area, bool, const Line&);
-template void line_clipped<false>(std::uint8_t*, std::int32_t, Area, bool, const Line&);
-template void samples_clipped<true>(std::uint8_t*, std::int32_t, Area, bool, const Line&,
-                                    const SampleSequence&, std::int64_t, std::int64_t);
-template void samples_clipped<false>(std::uint8_t*, std::int32_t, Area, bool, const Line&,
-                                     const SampleSequence&, std::int64_t, std::int64_t);
+template void line_plain<Colour::black>(CanvasView, const Line&);
+template void line_plain<Colour::white>(CanvasView, const Line&);
+template void line_clipped<Colour::black>(CanvasView, Area, bool, const Line&);
+template void line_clipped<Colour::white>(CanvasView, Area, bool, const Line&);
+template void samples_clipped<Colour::black>(CanvasView, Area, bool, const Line&, const SampleSequence&,
+                                             std::int64_t, std::int64_t);
+template void samples_clipped<Colour::white>(CanvasView, Area, bool, const Line&, const SampleSequence&,
+                                             std::int64_t, std::int64_t);
 
 // Compiled twice and chosen when the program loads: the AVX2 copy
 // vectorizes four samples at a time; both give the same results, since the
 // operations are the same IEEE ones.
 __attribute__((target_clones("avx2", "default"))) void block_pixels(
-    Block& b, const Line& ln, const float* K, int count, double slack_x, double slack_y,
+    Block& b, const Line& ln, const float* K, int count, Slack slack_x, Slack slack_y,
     std::int32_t DX) {
     const double incx = ln.incx, incy = ln.incy, fx0 = ln.fx0, fy0 = ln.fy0;
     std::int32_t any = 0;
@@ -249,8 +243,8 @@ __attribute__((target_clones("avx2", "default"))) void block_pixels(
         double vx = K[i] * incx + fx0 + SAMPLE_ROUNDING;
         double vy = K[i] * incy + fy0 + SAMPLE_ROUNDING;
         std::int32_t tx = static_cast<std::int32_t>(vx), ty = static_cast<std::int32_t>(vy);
-        double ax = std::fabs(vx - tx), ay = std::fabs(vy - ty);
-        std::int32_t r = (ax < slack_x) | (ax > 1 - slack_x) | (ay < slack_y) | (ay > 1 - slack_y);
+        // Both tests, without a branch: the loop vectorizes.
+        std::int32_t r = std::int32_t{near_integer(vx, tx, slack_x)} | std::int32_t{near_integer(vy, ty, slack_y)};
         b.px[i] = tx;
         b.py[i] = ty;
         b.byte[i] = pixel_byte(DX, tx, ty);

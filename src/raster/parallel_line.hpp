@@ -13,8 +13,6 @@
 
 namespace plix {
 
-constexpr double SAMPLE_ROUNDING = 0.49;
-
 // One parallel line of a band: its start, its whole-pixel length L, its
 // increments, and the samples strictly between kf and kt that it plots.
 struct Line {
@@ -65,8 +63,8 @@ inline Pixel pixel_of(const Line& ln, float K) {
 // Whether every byte under the box spanned by two pixels on the canvas
 // already has the stroke's colour, so that no sample inside it can change
 // anything.
-template <bool Black>
-bool box_done(const std::uint8_t* canvas, std::int32_t DX, Pixel a, Pixel b);
+template <Colour C>
+bool box_done(CanvasView canvas, Pixel a, Pixel b);
 
 // The indices of the samples the line plots: strictly between kf and kt, at
 // or below L. Empty when lo > hi.
@@ -86,19 +84,19 @@ void samples_around(const Line& ln, const SampleSequence& seq, bool x_axis, std:
                     std::int64_t last, std::int64_t& lo, std::int64_t& hi);
 
 // Every sample of the line, one after another: the plain loop.
-template <bool Black>
-void line_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, const Line& ln);
+template <Colour C>
+void line_plain(CanvasView canvas, const Line& ln);
 
 // Only the samples that can change a pixel: those the line plots whose
 // pixel lies in `area` and is not done yet. `inside` says that all the
 // stroke can touch lies in the area: then nothing need be clipped.
-template <bool Black>
-void line_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside, const Line& ln);
+template <Colour C>
+void line_clipped(CanvasView canvas, Area area, bool inside, const Line& ln);
 
 // The same for the line's samples lo .. hi only.
-template <bool Black>
-void samples_clipped(std::uint8_t* canvas, std::int32_t DX, Area area, bool inside,
-                     const Line& ln, const SampleSequence& seq, std::int64_t lo, std::int64_t hi);
+template <Colour C>
+void samples_clipped(CanvasView canvas, Area area, bool inside, const Line& ln,
+                     const SampleSequence& seq, std::int64_t lo, std::int64_t hi);
 
 // Up to BLOCK samples' pixels, evaluated together.
 constexpr int BLOCK = 64;
@@ -109,25 +107,25 @@ struct Block {
     std::int32_t risky[BLOCK];
 };
 
-// Bound on the distance between a position evaluated in double and in
-// extended precision: three roundings each way, of values below `size`.
-// The bound itself may be formed in double: it holds with room to spare.
-inline double rounding_slack(double size) { return size * 0x1p-50; }
+// The slack (near_integer) of the line's positions along x (`x_axis`) or y
+// for the samples up to K = far_K: K * inc + start + 0.49, each below
+// far_K * |inc| + |start| + 1.
+inline Slack line_slack(const Line& ln, bool x_axis, double far_K) {
+    return rounding_slack(far_K * std::fabs(x_axis ? ln.incx : ln.incy) + std::fabs(x_axis ? ln.fx0 : ln.fy0) + 1);
+}
 
 // The pixel along x (`x_axis`) or y of the sample at K, for positions well
 // within 2^30: evaluated in double, and again exactly where the double
-// value lies within `slack` (rounding_slack) of an integer.
-inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, double slack) {
+// value lies within `slack` (line_slack) of an integer.
+inline std::int32_t pixel_along(const Line& ln, bool x_axis, float K, Slack slack) {
     double v = K * (x_axis ? ln.incx : ln.incy) + (x_axis ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
-    auto p = static_cast<std::int32_t>(v);
-    double a = std::fabs(v - p);
-    return a < slack || a > 1 - slack ? trunc_i32(sample_along(ln, x_axis, K)) : p;
+    return pixel_checked(v, slack, [&] { return sample_along(ln, x_axis, K); });
 }
 
 // Pixels of `count` samples at the positions K[0 .. count - 1], evaluated in
 // double; a value within `slack` of an integer is evaluated again exactly.
-void block_pixels(Block& b, const Line& ln, const float* K, int count, double slack_x,
-                  double slack_y, std::int32_t DX);
+void block_pixels(Block& b, const Line& ln, const float* K, int count, Slack slack_x, Slack slack_y,
+                  std::int32_t DX);
 
 // Hands the pixels of samples first .. last to `use(block, count)`, a block
 // at a time. `canvas_dx` 0 asks for positions only, with no byte index.
@@ -135,9 +133,9 @@ void block_pixels(Block& b, const Line& ln, const float* K, int count, double sl
 template <class Use>
 void for_sample_blocks(const Line& ln, const SampleSequence& seq, std::int64_t first,
                        std::int64_t last, std::int32_t canvas_dx, Use use) {
+    PLIX_ASSERT(first >= 0 && last <= seq.last);
     double far_K = sample_position(seq, last);
-    double slack_x = rounding_slack(far_K * std::fabs(ln.incx) + std::fabs(ln.fx0) + 1);
-    double slack_y = rounding_slack(far_K * std::fabs(ln.incy) + std::fabs(ln.fy0) + 1);
+    Slack slack_x = line_slack(ln, true, far_K), slack_y = line_slack(ln, false, far_K);
     Block b;
     auto head = static_cast<std::int64_t>(seq.head.size());
     while (first <= last && first < head) {  // positions from the table

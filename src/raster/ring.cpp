@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
+#include "raster/angle_walk.hpp"
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 #include "raster/line_thin.hpp"
+#include "raster/ring_bounds.hpp"
 
 namespace plix {
 
@@ -44,23 +46,6 @@ Sample ring_sample(const Ring& ring, long double cos_a, long double sin_a, doubl
     return s;
 }
 
-// The angles of one pass, in order: a0, a0 + da, ... up to the first that
-// passes a1 + 0.001, or until adding da no longer changes the angle.
-struct AngleWalk {
-    double a;
-    bool done;
-};
-
-AngleWalk first_angle(const Ring& ring) {
-    return {ring.a0, !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > ring.a0)};
-}
-
-void next_angle(const Ring& ring, AngleWalk& w) {
-    double next = static_cast<long double>(w.a) + ring.da;
-    w.done = next == w.a || !(static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK > next);
-    w.a = next;
-}
-
 // The polygon of one pass so far.
 struct Trace {
     std::int32_t xp = 0, yp = 0;
@@ -74,11 +59,11 @@ struct Trace {
 // lies in the area.
 bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (plain) {
-        line_thin_plain(c.bytes.data(), c.DX, c.DY, t.xp, t.yp, s.x, s.y);
+        line_thin_plain(view_of(c), t.xp, t.yp, s.x, s.y);
         return false;  // not asked
     }
-    if (!line_thin_short_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y))
-        line_thin_in(c.bytes.data(), c.DX, c.DY, area, t.xp, t.yp, s.x, s.y);
+    if (!line_thin_short_in(view_of(c), area, t.xp, t.yp, s.x, s.y))
+        line_thin_in(view_of(c), area, t.xp, t.yp, s.x, s.y);
     return in_area(area, s.x, s.y);
 }
 
@@ -103,7 +88,7 @@ inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain
         t.end_black = false;  // the first sample of a polygon draws nothing
     } else if (s.x != t.xp || s.y != t.yp) {
         if (!plain && step_from_black(t, s, area))
-            pixel_black(c.bytes.data(), c.DX, c.DY, s.x, s.y);
+            paint_pixel<Colour::black>(view_of(c), s.x, s.y);
         else
             t.end_black = draw_segment(t, s, c, area, plain);
     }
@@ -112,41 +97,6 @@ inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain
     t.started = true;
     return true;
 }
-
-}  // namespace
-
-std::vector<double> pass_radii(double r1, double w, double p) {
-    std::vector<double> radii;
-    for (double rp = static_cast<long double>(r1) - w; static_cast<long double>(r1) + w >= rp;) {
-        radii.push_back(rp);
-        double next = next_pass(rp, p);
-        if (next == rp) break;
-        rp = next;
-    }
-    return radii;
-}
-
-bool draw_ring_plain(const Ring& ring, Canvas& c) {
-    bool complete = true;
-    for (double rp : ring.radii) {
-        Trace t;
-        for (AngleWalk w = first_angle(ring); !w.done; next_angle(ring, w)) {
-            long double rad = radians(w.a);
-            complete = trace_to(t, ring_sample(ring, cosl(rad), sinl(rad), rp), c,
-                                whole_canvas(c.DX, c.DY), true) &&
-                       complete;
-        }
-    }
-    return complete;
-}
-
-namespace {
-
-// Sides of an area that every pass's sample at one angle lies beyond, far
-// enough that no thin line between two such samples reaches the area.
-enum : unsigned { LEFT = 1, RIGHT = 2, BELOW = 4, ABOVE = 8 };
-
-constexpr int CHUNK = 256;
 
 // The rotation by the ring's step, da in radians, that takes an ellipse's
 // double cosine and sine from one angle to the next; not `usable` for a
@@ -183,186 +133,6 @@ struct AngleChunk {
     double rotation_err = 0, rotation_err_before = 0;
     TrigStep step{};
 };
-
-// Pixel positions, before truncation, of one angle's sample at one radius,
-// from double-precision cosine and sine: within `err` of the exact ones.
-// `trusted` is false near a cylinder's edge, where the arc sine is steep,
-// and beyond it: then x is unknown, y still holds. `gone` says the sample
-// certainly does not exist.
-struct Rough {
-    double x, y, err_x, err_y;
-    bool trusted, gone;
-};
-
-// How far a position from double-precision trig may lie from the exact one,
-// for a reach from the centre and a centre, both in pixels. A double cosine
-// or sine lies within 2^-52 of the extended one; each of the few roundings
-// adds 2^-53 of its result. 2^-46 of the sizes involved covers both many
-// times over.
-double rough_error(double reach, double centre) { return 0x1p-46 * (reach + std::fabs(centre) + 1); }
-
-// `rotation_err` is the trig's error beyond the libm's (an ellipse's only,
-// see TrigStep): it moves a position by that share of its reach.
-Rough rough_sample(const Ring& ring, double cos_a, double sin_a, double rp, double rotation_err) {
-    Rough r{0, 0, 0, 0, true, false};
-    double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
-    double reach = std::fabs(rp) * ring.rate;
-    r.y = (sin_a * rp + ring.Y) * ring.rate;
-    r.err_y = rough_error(reach, Y) + rotation_err * reach;
-    if (ring.shape == Shape::ellipse) {
-        r.x = (cos_a * ring.k * rp + ring.X) * ring.rate;
-        r.err_x = rough_error(std::fabs(ring.k) * reach, X) + rotation_err * std::fabs(ring.k) * reach;
-        return r;
-    }
-    double q = cos_a * rp / ring.k;
-    if (!(std::fabs(q) <= 0.99)) {  // the arc sine is steep here, or undefined
-        r.trusted = false;
-        r.gone = std::fabs(q) > 1 + 1e-9;
-        return r;
-    }
-    double d = ring.k * std::asin(q);
-    r.x = (ring.X + d) * ring.rate;
-    // The arc sine's slope is at most 7.1 where |q| <= 0.99.
-    r.err_x = 8 * rough_error((std::fabs(d) + std::fabs(ring.k) + std::fabs(rp)) * ring.rate, X);
-    return r;
-}
-
-enum class Edge { below, above, unknown };
-
-// Where a coordinate's exact pixel lies against the pixels lo .. hi - 1,
-// judged from its rough position with a margin of two pixels on top of its
-// error. -1 still rounds onto pixel 0, so "below" means two pixels short of
-// lo. Beyond 2^31 (infinite and NaN too) the exact truncation is -2^31,
-// below every area; near 2^30 nothing is claimed.
-Edge edge_of(double v, double err, std::int32_t lo, std::int32_t hi) {
-    // Truncation moves a pixel by less than one: a larger margin is always
-    // exact, it only judges fewer samples off the area.
-    constexpr double MARGIN = 2;
-    if (!std::isfinite(v) || std::fabs(v) - err >= 0x1p31 + MARGIN) return Edge::below;
-    if (std::fabs(v) + err + MARGIN >= 0x1p30) return Edge::unknown;
-    if (v + err + MARGIN < lo - 2.0) return Edge::below;
-    if (v - err - MARGIN >= hi) return Edge::above;
-    return Edge::unknown;
-}
-
-// The sides of the area both samples lie beyond. Near a cylinder's edge
-// only y is known: it does not go through the arc sine.
-unsigned beyond(const Rough& a, const Rough& b, Area area) {
-    Edge ay = edge_of(a.y, a.err_y, area.y_lo, area.y_hi), by = edge_of(b.y, b.err_y, area.y_lo, area.y_hi);
-    unsigned sides = 0;
-    if (ay == Edge::below && by == Edge::below) sides |= BELOW;
-    if (ay == Edge::above && by == Edge::above) sides |= ABOVE;
-    if (!a.trusted || !b.trusted) return sides;
-    Edge ax = edge_of(a.x, a.err_x, area.x_lo, area.x_hi), bx = edge_of(b.x, b.err_x, area.x_lo, area.x_hi);
-    if (ax == Edge::below && bx == Edge::below) sides |= LEFT;
-    if (ax == Edge::above && bx == Edge::above) sides |= RIGHT;
-    return sides;
-}
-
-// The range of cos (Sine: sin) over the angles a0 .. a1 degrees, a1 - a0
-// below 180: the ends' values, or +-1 where the range holds an extreme.
-// Widened for the rounding of the double cosines and of the radians.
-template <bool Sine>
-void trig_range(double a0, double a1, double& lo, double& hi) {
-    constexpr double WIDER = 1e-9;
-    auto f = [](double a) { return Sine ? std::sin(radians(a)) : std::cos(radians(a)); };
-    lo = std::min(f(a0), f(a1)) - WIDER;
-    hi = std::max(f(a0), f(a1)) + WIDER;
-    double top = Sine ? 90 : 0;  // where the function is 1; -1 lies 180 on
-    auto holds = [&](double at) { return std::ceil((a0 - WIDER - at) / 360) <= std::floor((a1 + WIDER - at) / 360); };
-    if (holds(top)) hi = 1;
-    if (holds(top + 180)) lo = -1;
-}
-
-// The range of values c * r over c in [c0, c1] and r in [r0, r1].
-void product_range(double c0, double c1, double r0, double r1, double& lo, double& hi) {
-    double corners[] = {c0 * r0, c0 * r1, c1 * r0, c1 * r1};
-    lo = *std::min_element(std::begin(corners), std::end(corners));
-    hi = *std::max_element(std::begin(corners), std::end(corners));
-}
-
-// Whether lo - err .. hi + err lies well inside the 32-bit range (false
-// for NaN).
-bool well_in_range(double lo, double hi, double err) {
-    return std::fabs(lo - err) < 0x1p30 && std::fabs(hi + err) < 0x1p30;
-}
-
-// The sides of the area that y from y_lo to y_hi (within err) lies beyond.
-// y holds near a cylinder's edge too, as for one sample (`beyond`).
-unsigned y_sides(double y_lo, double y_hi, double err, Area area) {
-    if (!well_in_range(y_lo, y_hi, err)) return 0;
-    unsigned sides = 0;
-    if (edge_of(y_hi, err, area.y_lo, area.y_hi) == Edge::below) sides |= BELOW;
-    if (edge_of(y_lo, err, area.y_lo, area.y_hi) == Edge::above) sides |= ABOVE;
-    return sides;
-}
-
-// Where every pass's sample at every angle a0 .. a1 (less than half a turn)
-// may lie, in pixels before truncation: x from x_lo to x_hi within err_x,
-// y likewise, unless x is `steep`, near or beyond a cylinder's edge. The
-// bounds come from double-precision trig, widened by rough_error.
-struct ArcBox {
-    double x_lo, x_hi, y_lo, y_hi, err_x, err_y;
-    bool steep;
-};
-
-ArcBox arc_box(const Ring& ring, double a0, double a1) {
-    constexpr double WIDER = 1e-9;
-    double r0 = ring.radii.front(), r1 = ring.radii.back();
-    double reach = std::max(std::fabs(r0), std::fabs(r1)) * ring.rate;
-    double X = ring.X * ring.rate, Y = ring.Y * ring.rate;
-    ArcBox box{0, 0, 0, 0, 0, 0, false};
-    double c_lo, c_hi, s_lo, s_hi;
-    trig_range<false>(a0, a1, c_lo, c_hi);
-    trig_range<true>(a0, a1, s_lo, s_hi);
-    product_range(s_lo, s_hi, r0, r1, box.y_lo, box.y_hi);
-    box.err_y = rough_error(reach, Y) + WIDER * reach;
-    box.y_lo = (box.y_lo + ring.Y) * ring.rate;
-    box.y_hi = (box.y_hi + ring.Y) * ring.rate;
-    if (ring.shape == Shape::ellipse) {
-        product_range(c_lo * ring.k, c_hi * ring.k, r0, r1, box.x_lo, box.x_hi);
-        box.x_lo = (box.x_lo + ring.X) * ring.rate;
-        box.x_hi = (box.x_hi + ring.X) * ring.rate;
-        box.err_x = rough_error(std::fabs(ring.k) * reach, X) + WIDER * std::fabs(ring.k) * reach;
-        return box;
-    }
-    double q_lo, q_hi;
-    product_range(c_lo / ring.k, c_hi / ring.k, r0, r1, q_lo, q_hi);
-    q_lo -= WIDER;
-    q_hi += WIDER;
-    box.steep = !(q_lo >= -0.99 && q_hi <= 0.99);
-    if (box.steep) return box;
-    box.x_lo = (ring.X + ring.k * std::asin(ring.k > 0 ? q_lo : q_hi)) * ring.rate;
-    box.x_hi = (ring.X + ring.k * std::asin(ring.k > 0 ? q_hi : q_lo)) * ring.rate;
-    box.err_x = 8 * rough_error((std::fabs(ring.k) * 2 + std::fabs(r0) + std::fabs(r1)) * ring.rate, X);
-    return box;
-}
-
-// The sides of the area that every pass's sample at every angle a0 .. a1
-// (less than half a turn) lies beyond, and so every segment between them;
-// 0 when that cannot be told cheaply. The bounds are trusted only well
-// inside the 32-bit range, where truncation is monotonic. Near a
-// cylinder's edge only y is known, as for one sample (`beyond`).
-unsigned arc_beyond(const Ring& ring, double a0, double a1, Area area) {
-    ArcBox box = arc_box(ring, a0, a1);
-    if (box.steep) return y_sides(box.y_lo, box.y_hi, box.err_y, area);
-    if (!well_in_range(box.x_lo, box.x_hi, box.err_x)) return 0;
-    unsigned sides = y_sides(box.y_lo, box.y_hi, box.err_y, area);
-    if (edge_of(box.x_hi, box.err_x, area.x_lo, area.x_hi) == Edge::below) sides |= LEFT;
-    if (edge_of(box.x_lo, box.err_x, area.x_lo, area.x_hi) == Edge::above) sides |= RIGHT;
-    return sides;
-}
-
-// Whether every pass's sample at every angle a0 .. a1 lies in the area, two
-// pixels in, so that no angle's samples lie beyond a side of it.
-bool arc_inside(const Ring& ring, double a0, double a1, Area area) {
-    ArcBox box = arc_box(ring, a0, a1);
-    auto inside = [](double lo, double hi, double err, std::int32_t a_lo, std::int32_t a_hi) {
-        return well_in_range(lo, hi, err) && lo - err - 2 >= a_lo && hi + err + 2 < a_hi;
-    };
-    return !box.steep && inside(box.x_lo, box.x_hi, box.err_x, area.x_lo, area.x_hi) &&
-           inside(box.y_lo, box.y_hi, box.err_y, area.y_lo, area.y_hi);
-}
 
 // The pass nearest the centre: where it has no cylinder sample, no pass
 // has, since the flat offset grows with the radius's size.
@@ -562,13 +332,14 @@ void carry_over(AngleChunk& ch) {
 // 1 - slack (v - p itself is exact). A larger slack is always exact: it
 // only takes the extended precision more often.
 struct Axis {
-    double scale, offset, slack, top;  // top: 1 - slack
+    double scale, offset;
+    Slack slack;
 };
 
 Axis ellipse_axis(double stretch, double rp, double centre, double rate, double rotation_err) {
     double reach = std::fabs(stretch * rp);
     double slack = rate * ((0x1p-48 + rotation_err) * reach + 0x1p-48 * (std::fabs(centre) + 1)) + 0x1p-53;
-    return {stretch * rp * rate, centre * rate, slack, 1 - slack};
+    return {stretch * rp * rate, centre * rate, slack_of(slack)};
 }
 
 // The coordinate's pixel from the double trig; false where the double value
@@ -576,11 +347,9 @@ Axis ellipse_axis(double stretch, double rp, double centre, double rate, double 
 // truncation holds: then the sample is formed again exactly.
 inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
     double v = trig_d * axis.scale + axis.offset;
-    if (!(std::fabs(v) < 0x1p30)) return false;
-    auto p = static_cast<std::int32_t>(v);
-    double a = std::fabs(v - p);
-    pixel = p;
-    return a >= axis.slack && a <= axis.top;
+    if (!(std::fabs(v) < ROUGH_POSITION_LIMIT)) return false;
+    pixel = static_cast<std::int32_t>(v);
+    return !near_integer(v, pixel, axis.slack);
 }
 
 // The samples of the pass at radius rp at the angles of the chunk whose
@@ -603,185 +372,12 @@ void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
     }
 }
 
-// Jumps ahead over the angles below x (or to the end of the walk, if that
-// comes first), to the first angle at or above x, as the walk one step
-// after another would reach it. Why a jump is exact: within one binade of
-// the angle every angle lies on the binade's grid u, and a + da, rounded
-// first to extended precision (on the grid u / 2048, the same for every a)
-// and then to a double, adds q u or (q + 1) u; which one can depend on the
-// grid's parity only where the extended sum lies half-way, and then the
-// parity it leaves is the same for every later step, so from the second
-// step in a binade on every step adds the same. Two steps that add the same
-// after a first one are taken as that; the jump then stops twice the step
-// short of the binade's bound (its top, or toward zero the bottom of |a|'s
-// binade), where the sums would round on another grid, and short of x and
-// of the walk's end (each sum w1 + k d2 is exact in extended precision). A
-// wider margin is always exact: it only takes more single steps.
-void jump_to(const Ring& ring, AngleWalk& w, long double x) {
-    long double end = static_cast<long double>(ring.a1) + ring.da + ANGLE_END_SLACK;
-    long double target = std::min(x, end);
-    while (!w.done && w.a < x) {
-        AngleWalk w1 = w, w2, w3;
-        next_angle(ring, w1);
-        w2 = w1;
-        if (!w2.done) next_angle(ring, w2);
-        w3 = w2;
-        if (!w3.done) next_angle(ring, w3);
-        long double d2 = static_cast<long double>(w2.a) - w1.a, d3 = static_cast<long double>(w3.a) - w2.a;
-        bool even = !w3.done && w1.a != 0 && d2 == d3 && d2 > 0 &&
-                    std::signbit(w1.a) == std::signbit(w3.a) && std::ilogb(w1.a) == std::ilogb(w3.a);
-        long double k = 0;
-        if (even && w3.a < target) {
-            int e = std::ilogb(w1.a);
-            long double bound = w1.a > 0 ? std::ldexp(1.0L, e + 1) : -std::ldexp(1.0L, e);
-            k = std::min(std::floor((bound - w1.a - 3 * fabsl(ring.da)) / d2),
-                         std::ceil((target - w1.a) / d2) - 1);
-            while (k >= 3 && w1.a + k * d2 >= target) --k;  // the quotient may round up
-        }
-        if (!(k >= 3)) {  // step by step
-            w = w1;
-            continue;
-        }
-        w.a = static_cast<double>(w1.a + k * d2);
-        w.done = false;
-    }
-}
-
-// A stretch of one turn's angles, lo .. hi degrees, with the sides of the
-// area that every pass's arc over it lies beyond (none: it may reach it).
-struct Stretch {
-    double lo, hi;
-    unsigned sides;
-};
-
-// Parts a turn is split into at most. Near the area a part holds CHUNK
-// samples of the arc on it, so a real ring needs a few hundred; past the
-// bound the whole turn is visited, which is exact too, only slower.
-constexpr std::size_t MOST_PARTS = 4096;
-
-// Splits lo .. hi (under half a turn) until each part lies beyond a side of
-// the area or spans no more than `finest` degrees, or `out` is full.
-void split_turn(const Ring& ring, Area area, double lo, double hi, double finest,
-                std::vector<Stretch>& out) {
-    if (out.size() >= MOST_PARTS) return;
-    if (unsigned sides = arc_beyond(ring, lo, hi, area)) return out.push_back({lo, hi, sides});
-    if (hi - lo <= finest) return out.push_back({lo, hi, 0});
-    double mid = lo + (hi - lo) / 2;
-    split_turn(ring, area, lo, mid, finest, out);
-    split_turn(ring, area, mid, hi, finest, out);
-}
-
-// The stretches of a turn, in degrees from 0 to 360, that the walk visits in
-// `area`: between them lie runs of angles beyond one side of it all along,
-// less `margin` at either end, so that a sample just outside a stretch, and
-// the segment to its neighbour, lie beyond that side too. Empty when the
-// ring cannot reach the area at all; the whole turn when the bounds cannot
-// tell (near 2^30 pixels, angles beyond 1e10 degrees, parts past MOST_PARTS).
-std::vector<Stretch> reaching_stretches(const Ring& ring, Area area, double margin) {
-    const std::vector<Stretch> whole_turn = {{0, 360, 0}};
-    std::vector<Stretch> parts, out;
-    double finest = std::max(CHUNK * ring.da, 1e-9);
-    for (int q = 0; q < 4; ++q) split_turn(ring, area, 90.0 * q, 90.0 * (q + 1), finest, parts);
-    if (parts.size() >= MOST_PARTS) return whole_turn;
-    // Runs of parts beyond a common side; the rest is visited.
-    std::size_t i = 0;
-    double visit_from = 0;
-    while (i < parts.size()) {
-        if (parts[i].sides == 0) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        unsigned common = parts[i].sides;
-        while (j + 1 < parts.size() && (common & parts[j + 1].sides)) common &= parts[++j].sides;
-        double gap_lo = parts[i].lo + margin, gap_hi = parts[j].hi - margin;
-        if (gap_lo < gap_hi) {
-            if (visit_from < gap_lo) out.push_back({visit_from, gap_lo, 0});
-            visit_from = gap_hi;
-        }
-        i = j + 1;
-    }
-    if (visit_from < 360) out.push_back({visit_from, 360, 0});
-    return out;
-}
-
-// How far, in degrees, an angle's sample may stray from where the stretches
-// of its turn put it: the degrees of a turn and 2 pi radians part by 2^-49
-// of a turn each turn, and the radians of a large angle round by 2^-52 of
-// it. Beyond a thousandth of a degree the stretches are not used.
-double turn_drift(const Ring& ring) {
-    long double far = std::max(fabsl(ring.a0), fabsl(ring.a1)) + 360;
-    return static_cast<double>(far * 0x1p-48L + 1e-12L);
-}
-
-// Whether stretches of a turn can stand for the angles: the degrees of a
-// turn and the radians stay close enough together.
-bool turns_hold(const Ring& ring) {
-    return turn_drift(ring) < 1e-3 && std::fabs(ring.a0) < 1e10 && std::fabs(ring.a1) < 1e10;
-}
-
-// How far beyond a stretch the walk goes: two steps, and the drift.
-double stretch_margin(const Ring& ring) { return 2 * std::fabs(ring.da) + turn_drift(ring); }
-
-// Walks the angles of the stretches of every turn (widened by the margin),
-// in order, and jumps over the others: calls visit(w, until, jumped) with
-// the walk at the first angle of a stretch, to be walked up to `until`
-// degrees. `jumped` says whether angles were left out just before it (or
-// it is the walk's first): stretches overlap by their margins, across a
-// turn too, and a stretch that begins where the walk already is continues
-// the one before, angle after angle. Returns false, having visited
-// nothing, when it would take more than `most_turns` turns, or more than
-// can be counted.
-template <class Visit>
-bool walk_stretches(const Ring& ring, const std::vector<Stretch>& stretches, long double most_turns,
-                    Visit visit) {
-    AngleWalk w = first_angle(ring);
-    if (w.done || stretches.empty()) return true;
-    double margin = stretch_margin(ring);
-    AngleWalk ending = w;  // where the walk ends: its end angle, or where adding da stops changing it
-    jump_to(ring, ending, INFINITY);
-    long double first_turn = std::floor(w.a / 360.0L), turns = std::floor(ending.a / 360.0L) - first_turn + 1;
-    // Counted, not compared: far out a turn's number no longer changes by
-    // one, and an infinite start angle has no number at all (NaN).
-    if (!(turns <= most_turns)) return false;
-    bool jumped = true;  // nothing stands before the first angle
-    for (long double n = 0; !w.done && n < turns; ++n) {
-        long double turn = first_turn + n;
-        for (const Stretch& s : stretches) {
-            long double from = turn * 360 + s.lo - margin, until = turn * 360 + s.hi + margin;
-            if (w.done || until < w.a) continue;
-            if (w.a < from) {
-                jump_to(ring, w, from);
-                jumped = true;
-            }
-            if (w.done || w.a > until) continue;
-            visit(w, until, jumped);
-            jumped = false;  // the walk stands on the angle after the last one visited
-        }
-    }
-    return true;
-}
-
 // The same over the angles that may reach the area.
 template <class Visit>
 bool walk_reaching(const Ring& ring, Area area, long double most_turns, Visit visit) {
     std::vector<Stretch> stretches = {{0, 360, 0}};
     if (turns_hold(ring)) stretches = reaching_stretches(ring, area, stretch_margin(ring));
     return walk_stretches(ring, stretches, most_turns, visit);
-}
-
-// The stretches of a turn where a cylinder's farthest pass may have no
-// sample, or a steep one (the flat offset above 0.99 of the cylinder's
-// radius): within acos of that share of 0 and 180 degrees; none when it
-// stays below everywhere. Widened by a part in a million for the rounding.
-std::vector<Stretch> cylinder_edges(const Ring& ring) {
-    const std::vector<double>& radii = ring.radii;
-    double farthest = std::max(std::fabs(radii.front()), std::fabs(radii.back()));
-    double share = 0.99 * std::fabs(ring.k) / farthest * (1 - 1e-6);
-    if (!(share < 1)) return {};
-    if (!turns_hold(ring) || !(share > 0)) return {{0, 360, 0}};
-    double half = std::acos(share) * DEG_PER_RAD * (1 + 1e-6) + 1e-9;
-    return {{0, half, 0}, {180 - half, 180 + half, 0}, {360 - half, 360, 0}};
 }
 
 // Draws the angles of one stretch, from the walk's angle up to `until`.
@@ -802,7 +398,10 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
             Sample s[CHUNK + 1];
             chunk_samples(ring, ch, ring.radii[p], s);
             if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
-                for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
+                for (int j = 1; j <= ch.count; ++j) {
+                    PLIX_ASSERT(ch.exact[j]);  // formed by chunk_samples
+                    trace_to(traces[p], s[j], c, area, false);
+                }
                 continue;
             }
             for (int j = 1; j <= ch.count; ++j) {
@@ -819,7 +418,11 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
                     stale[p] = true;
                     continue;
                 }
+                PLIX_ASSERT(ch.exact[j]);
                 if (stale[p]) {
+                    // The angle before was left out, but its sample formed:
+                    // in this chunk, or as the last of the chunk before.
+                    PLIX_ASSERT(ch.exact[j - 1] && (j > 1 || ch.has_before));
                     traces[p] = Trace{};
                     trace_to(traces[p], s[j - 1], c, area, false);
                     stale[p] = false;
@@ -833,6 +436,31 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
 
 }  // namespace
 
+std::vector<double> pass_radii(double r1, double w, double p) {
+    std::vector<double> radii;
+    for (double rp = static_cast<long double>(r1) - w; static_cast<long double>(r1) + w >= rp;) {
+        radii.push_back(rp);
+        double next = next_pass(rp, p);
+        if (next == rp) break;
+        rp = next;
+    }
+    return radii;
+}
+
+bool draw_ring_plain(const Ring& ring, Canvas& c) {
+    bool complete = true;
+    for (double rp : ring.radii) {
+        Trace t;
+        for (AngleWalk w = first_angle(ring); !w.done; next_angle(ring, w)) {
+            long double rad = radians(w.a);
+            complete = trace_to(t, ring_sample(ring, cosl(rad), sinl(rad), rp), c,
+                                whole_canvas(c.DX, c.DY), true) &&
+                       complete;
+        }
+    }
+    return complete;
+}
+
 // All passes at once, a chunk of angles at a time, in `area` only: where
 // the innermost and outermost passes lie beyond one side of the area at two
 // successive angles, every pass's segment between them does too, and none
@@ -840,6 +468,11 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
 // jumped over whole.
 void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
     if (ring.radii.empty()) return;
+    // The passes rise in radius, so that the first and the last bound the
+    // others (fill_chunk); the area lies where x + 0.5 truncates to x
+    // (step_from_black).
+    PLIX_ASSERT(std::is_sorted(ring.radii.begin(), ring.radii.end()));
+    PLIX_ASSERT(area.x_lo >= 0 && area.y_lo >= 0);
     double nearest = ring.radii[innermost(ring.radii)];
     std::vector<Trace> traces(ring.radii.size());
     std::vector<char> stale(ring.radii.size(), false);  // trace must restart at the angle before
@@ -861,12 +494,6 @@ void draw_ring_in(const Ring& ring, Canvas& c, Area area) {
         }
         draw_stretch(ring, c, area, nearest, until, w, ch, traces, stale);
     });
-}
-
-double first_angle_from(const Ring& ring, long double x) {
-    AngleWalk w = first_angle(ring);
-    jump_to(ring, w, x);
-    return w.done ? NAN : w.a;
 }
 
 long double ring_angles_reaching(const Ring& ring, Area area, long double most) {
@@ -903,27 +530,6 @@ bool ring_complete(const Ring& ring) {
         if (!complete) jump_to(ring, w, INFINITY);  // found: end the walk
     });
     return complete;
-}
-
-Area ring_reach(const Ring& ring) {
-    // No sample lies farther from the centre than the largest pass radius
-    // allows: |sin| and |cos| are at most 1, an ellipse stretches x by |k|,
-    // and a cylinder's arc is at most pi/2 times its flat offset. Thin lines
-    // between samples stay between them; two pixels more cover the
-    // truncations. A larger reach is always exact: it only draws in more
-    // areas.
-    // A sample beyond the 32-bit range truncates to -2^31, and the thin
-    // line to it from a sample in range can cross anything: such a ring may
-    // reach every pixel.
-    constexpr Area EVERYWHERE = {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
-    if (ring.radii.empty()) return NO_AREA;
-    long double reach = std::max(std::fabs(ring.radii.front()), std::fabs(ring.radii.back()));
-    long double across = ring.shape == Shape::ellipse ? reach * fabsl(ring.k) : reach * 2;
-    const long double bounds[] = {(ring.X - across) * ring.rate - 2, (ring.X + across) * ring.rate + 3,
-                                  (ring.Y - reach) * ring.rate - 2, (ring.Y + reach) * ring.rate + 3};
-    for (long double v : bounds)
-        if (!(v > INT32_MIN && v < INT32_MAX)) return EVERYWHERE;  // NaN too
-    return {trunc_i32(bounds[0]), trunc_i32(bounds[1]), trunc_i32(bounds[2]), trunc_i32(bounds[3])};
 }
 
 double ring_step(double r1, double rate) {

@@ -2,7 +2,9 @@
 //
 // A pass is an open polygon of thin lines through samples at the angles
 // a0, a0 + da, ... up to the first beyond a1 + 0.001 degrees; a ring wider
-// than a pixel is several passes, a third of a pixel apart.
+// than a pixel is several passes, a third of a pixel apart. ring.cpp draws
+// them, ring_bounds.cpp bounds where they lie, angle_walk.cpp walks their
+// angles.
 #pragma once
 
 #include <vector>

@@ -111,6 +111,7 @@ float sample_step(std::int32_t half) { return half != 0 ? SAMPLE_STEP : SAMPLE_S
 float next_sample(float K, float step) { return static_cast<long double>(K) + step; }
 
 const SampleRun* run_of(const SampleSequence& seq, std::int64_t n) {
+    PLIX_ASSERT(n >= 0 && n <= seq.last);
     auto it = std::upper_bound(seq.runs.begin(), seq.runs.end(), n,
                                [](std::int64_t v, const SampleRun& r) { return v < r.first; });
     return &*(it - 1);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/check.hpp"
+
 namespace plix {
 
 // Sample spacing along a parallel line: 0.2 pixel, or 1 for a thin stroke.
@@ -41,6 +43,7 @@ float sample_position_beyond(const SampleSequence& seq, std::int64_t n);
 
 // K_n, for 0 <= n <= last.
 inline float sample_position(const SampleSequence& seq, std::int64_t n) {
+    PLIX_ASSERT(n >= 0 && n <= seq.last);
     if (n < static_cast<std::int64_t>(seq.head.size())) return seq.head[static_cast<std::size_t>(n)];
     return sample_position_beyond(seq, n);
 }

@@ -7,6 +7,7 @@
 
 #include "raster/band.hpp"
 #include "raster/canvas.hpp"
+#include "raster/check.hpp"
 #include "raster/exact.hpp"
 #include "raster/footprint.hpp"
 #include "raster/parallel_line.hpp"
@@ -67,98 +68,67 @@ bool from_below_every_sample(double from, long double longest) {
 // (strokes crowd the centre of a ring of ticks; a drawing may repeat a
 // figure): then none of its lines need be set up. The pixels are read only
 // while they are fewer bytes than the stroke has samples.
-template <bool Black>
-bool stroke_done(const std::uint8_t* canvas, std::int32_t DX, Area area, std::int32_t x0,
-                 std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-                 std::int32_t half) {
-    long double samples = (half == 0 ? 1.0L : 100.0L * half) * stroke_length(x0, y0, x1, y1);
-    return footprint_done<Black>(canvas, DX, area, stroke_footprint(x0, y0, x1, y1, from, to, half), samples);
+template <Colour C>
+bool stroke_done(CanvasView canvas, Area area, const Stroke& s) {
+    long double samples = stroke_lines(s.half) * samples_a_pixel(s.half) * stroke_length(s);
+    return footprint_done<C>(canvas, area, stroke_footprint(s), samples);
 }
 
 // Whether the lines can be drawn together: a band of several lines, all of
 // its positions well within range.
-bool band_fits(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-               std::int32_t half) {
-    return half >= 1 && half <= BAND_WIDEST_HALF && farthest_end(x0, y0, x1, y1) + half <= BAND_SAFE_COORDINATE;
+bool band_fits(const Stroke& s) {
+    return s.half >= 1 && s.half <= BAND_WIDEST_HALF && farthest_end(s) + s.half <= BAND_SAFE_COORDINATE;
 }
 
-template <bool Black, bool Plain>
-void stroke(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, std::int32_t x0,
-            std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-            std::int32_t half) {
-    double ddx = static_cast<long double>(x1) - x0;
-    double ddy = static_cast<long double>(y1) - y0;
+template <Colour C, bool Plain>
+void draw_stroke(CanvasView canvas, Area area, const Stroke& s) {
+    double ddx = static_cast<long double>(s.x1) - s.x0;
+    double ddy = static_cast<long double>(s.y1) - s.y0;
     if (ddx == 0 && ddy == 0) return;  // coincident ends have no direction
     bool inside = false;  // all the stroke can touch lies in the area
     if (!Plain) {
-        Area reach = stroke_reach(x0, y0, x1, y1, from, to, half);
-        Area r = {std::max(reach.x_lo, area.x_lo), std::min(reach.x_hi, area.x_hi),
-                  std::max(reach.y_lo, area.y_lo), std::min(reach.y_hi, area.y_hi)};
+        Area r = meet(s.reach, area);
         if (r.x_lo >= r.x_hi || r.y_lo >= r.y_hi) return;
-        inside = r.x_lo == reach.x_lo && r.x_hi == reach.x_hi && r.y_lo == reach.y_lo && r.y_hi == reach.y_hi;
-        if (stroke_done<Black>(canvas, DX, r, x0, y0, x1, y1, from, to, half)) return;
+        inside = same_area(r, s.reach);
+        if (stroke_done<C>(canvas, r, s)) return;
     }
     // A thin stroke's one line lies at offset 0, where the direction's
     // cosine and sine are multiplied by zero: they need not be found.
     long double cos_a = 0, sin_a = 0;
-    if (Plain || half != 0) {
+    if (Plain || s.half != 0) {
         double a = offset_direction(ddx, ddy);
         cos_a = cosl(a);
         sin_a = sinl(a);
     }
-    float step = sample_step(half);
-    bool together = !Plain && band_fits(x0, y0, x1, y1, half);
+    float step = sample_step(s.half);
+    bool together = !Plain && band_fits(s);
     auto& lines = per_thread<std::vector<Line>>();  // kept from stroke to stroke: no allocation each time
     lines.clear();
     RecentRuns recent;
-    for (float t = -static_cast<long double>(half); static_cast<long double>(half) >= t;) {
+    for (float t = -static_cast<long double>(s.half); static_cast<long double>(s.half) >= t;) {
         double ox = t * cos_a;
         double oy = t * sin_a;
-        float fx0 = x0 + static_cast<long double>(ox);
-        float fy0 = y0 + static_cast<long double>(oy);
-        float fx1 = x1 + static_cast<long double>(ox);
-        float fy1 = y1 + static_cast<long double>(oy);
+        float fx0 = s.x0 + static_cast<long double>(ox);
+        float fy0 = s.y0 + static_cast<long double>(oy);
+        float fx1 = s.x1 + static_cast<long double>(ox);
+        float fy1 = s.y1 + static_cast<long double>(oy);
         Line ln;
-        if (line_between(fx0, fy0, fx1, fy1, from, to, step, recent, ln)) {
+        if (line_between(fx0, fy0, fx1, fy1, s.from, s.to, step, recent, ln)) {
             if (Plain)
-                line_plain<Black>(canvas, DX, DY, ln);
+                line_plain<C>(canvas, ln);
             else if (together)
                 lines.push_back(ln);
             else
-                line_clipped<Black>(canvas, DX, area, inside, ln);
+                line_clipped<C>(canvas, area, inside, ln);
         }
         float next = next_offset(t);
         if (next == t) break;
         t = next;
     }
-    if (together) draw_band<Black>(canvas, DX, area, inside, lines);
+    if (together) draw_band<C>(canvas, area, inside, lines);
 }
 
-}  // namespace
-
-float next_offset(float t) { return static_cast<long double>(t) + OFFSET_STEP; }
-
-void stroke_black(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                  std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-                  std::int32_t half) {
-    stroke<true, false>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
-}
-
-void stroke_white(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                  std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-                  std::int32_t half) {
-    stroke<false, false>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
-}
-
-void stroke_in(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, Area area, bool white,
-               std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
-               double to, std::int32_t half) {
-    if (white)
-        stroke<false, false>(canvas, DX, DY, area, x0, y0, x1, y1, from, to, half);
-    else
-        stroke<true, false>(canvas, DX, DY, area, x0, y0, x1, y1, from, to, half);
-}
-
+// Pixels a stroke can touch (Stroke::reach).
 Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
                   double to, std::int32_t half) {
     long double far = farthest_end(x0, y0, x1, y1);
@@ -173,16 +143,29 @@ Area stroke_reach(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_
     return {pixel(x_lo), pixel(x_hi + 1), pixel(y_lo), pixel(y_hi + 1)};
 }
 
-void stroke_black_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-                        std::int32_t half) {
-    stroke<true, true>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
+}  // namespace
+
+float next_offset(float t) { return static_cast<long double>(t) + OFFSET_STEP; }
+
+Stroke make_stroke(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, double from,
+                   double to, std::int32_t half) {
+    return {x0, y0, x1, y1, from, to, half, stroke_reach(x0, y0, x1, y1, from, to, half)};
 }
 
-void stroke_white_plain(std::uint8_t* canvas, std::int32_t DX, std::int32_t DY, std::int32_t x0,
-                        std::int32_t y0, std::int32_t x1, std::int32_t y1, double from, double to,
-                        std::int32_t half) {
-    stroke<false, true>(canvas, DX, DY, whole_canvas(DX, DY), x0, y0, x1, y1, from, to, half);
+template <Colour C>
+void stroke(CanvasView canvas, Area area, const Stroke& s) {
+    PLIX_ASSERT(same_area(s.reach, stroke_reach(s.x0, s.y0, s.x1, s.y1, s.from, s.to, s.half)));
+    draw_stroke<C, false>(canvas, area, s);
 }
+
+template <Colour C>
+void stroke_plain(CanvasView canvas, const Stroke& s) {
+    draw_stroke<C, true>(canvas, whole_canvas(canvas), s);
+}
+
+template void stroke<Colour::black>(CanvasView, Area, const Stroke&);
+template void stroke<Colour::white>(CanvasView, Area, const Stroke&);
+template void stroke_plain<Colour::black>(CanvasView, const Stroke&);
+template void stroke_plain<Colour::white>(CanvasView, const Stroke&);
 
 }  // namespace plix

@@ -17,13 +17,14 @@ struct RowBands {
     bool (*make)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
     void (*release)(void* owner, std::int32_t y_lo, std::int32_t y_hi);
 };
+
 // How the image shows the canvas: as it is, or flipped left to right (x),
 // top to bottom (y) or both, for film exposed through its back.
 enum class Mirror { none, x, y, xy };
 
 struct Bitmap {
-    const std::uint8_t* rows;  // szy rows of szx bytes, bottom row first; a 1 bit is white
-    std::int32_t szx, szy;
+    const std::uint8_t* rows;  // DY rows of DX bytes, bottom row first; a 1 bit is white
+    std::int32_t DX, DY;
     std::int32_t XPIX, YPIX;   // the image's size in pixels
     std::int32_t dpi;          // recorded by PNG and TIFF
     int threads;               // the encoders that can spread use as many

@@ -26,7 +26,7 @@ bool emit_picture_rows(const Bitmap& b, ByteSink& sink) {
     return for_each_band(b, turned, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
         for (std::int32_t i = 0; i < y_hi - y_lo; ++i) {
             std::int32_t y = turned ? y_hi - 1 - i : y_lo + i;
-            show_row(b, b.rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.szx), false, shown.data());
+            show_row(b, b.rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.DX), false, shown.data());
             if (!sink_write(sink, shown.data(), size)) return false;
         }
         return true;
@@ -75,15 +75,15 @@ bool bmp_emit(const Bitmap& b, ByteSink& sink) {
     if (b.XPIX / 8 <= 0 || b.YPIX <= 0) return true;
     if (transformed(b)) return emit_picture_rows(b, sink);
     std::int64_t row_bytes = b.XPIX / 8;
-    std::int64_t total = std::int64_t{b.szx} * b.szy;
+    std::int64_t total = std::int64_t{b.DX} * b.DY;
     return for_each_band(b, false, sink, [&](std::int32_t y_lo, std::int32_t y_hi) {
-        if (row_bytes == b.szx) {
+        if (row_bytes == b.DX) {
             std::int64_t start = y_lo * row_bytes;
             std::int64_t n = std::min(total - start, row_bytes * (y_hi - y_lo));
             return n <= 0 || sink_write(sink, b.rows + start, static_cast<std::size_t>(n));
         }
         for (std::int64_t i = y_lo; i < y_hi; ++i) {
-            std::int64_t start = i * b.szx;
+            std::int64_t start = i * b.DX;
             std::int64_t n = std::min(row_bytes, total - start);
             if (n <= 0) return true;
             if (!sink_write(sink, b.rows + start, static_cast<std::size_t>(n))) return false;

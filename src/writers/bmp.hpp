@@ -1,7 +1,7 @@
 // The BMP: an uncompressed 1-bit file with a 62-byte header (14-byte file
 // header, 40-byte information header, a black-and-white palette) followed
-// by the canvas rows, bottom row first. Its resolution fields stay 0, as
-// plix's bitmap has always had them.
+// by the canvas rows, bottom row first. Its resolution fields hold 0: a
+// BMP states no resolution (the PNG and the TIFF do).
 #pragma once
 
 #include <array>

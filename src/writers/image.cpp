@@ -48,7 +48,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // and every format reads whole rows of the canvas, as the BMP does to
 // mirror or invert them.
 bool fits_format(Format format, const Bitmap& b, ByteSink& sink) {
-    bool whole_rows = std::int64_t{b.szx} * 8 >= b.XPIX && b.szy >= b.YPIX;
+    bool whole_rows = std::int64_t{b.DX} * 8 >= b.XPIX && b.DY >= b.YPIX;
     if (format == Format::bmp && (whole_rows || !transformed(b))) return true;
     if (b.XPIX <= 0 || b.YPIX <= 0) return sink_refuse(sink, "the canvas has no pixels, and only a BMP can hold that");
     if (!whole_rows) return sink_refuse(sink, "the canvas is smaller than its size");

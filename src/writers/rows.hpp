@@ -22,7 +22,7 @@ inline std::size_t row_bytes(const Bitmap& b) { return (static_cast<std::size_t>
 
 // Row r from the top of the picture; the canvas keeps its bottom row first.
 inline const std::uint8_t* row_from_top(const Bitmap& b, std::int32_t r) {
-    return b.rows + static_cast<std::size_t>(b.YPIX - 1 - r) * static_cast<std::size_t>(b.szx);
+    return b.rows + static_cast<std::size_t>(b.YPIX - 1 - r) * static_cast<std::size_t>(b.DX);
 }
 
 // Whether the image shows the canvas other than byte for byte.
@@ -34,12 +34,12 @@ inline bool flips_y(const Bitmap& b) { return b.mirror == Mirror::y || b.mirror 
 // The canvas row that is row r from the top of the picture: r from the
 // canvas's top, or, turned top to bottom, from its bottom.
 inline const std::uint8_t* picture_row(const Bitmap& b, std::int32_t r) {
-    return flips_y(b) ? b.rows + static_cast<std::size_t>(r) * static_cast<std::size_t>(b.szx) : row_from_top(b, r);
+    return flips_y(b) ? b.rows + static_cast<std::size_t>(r) * static_cast<std::size_t>(b.DX) : row_from_top(b, r);
 }
 
 // From the canvas row of a picture row to that of the row below it.
 inline std::ptrdiff_t picture_step(const Bitmap& b) {
-    return flips_y(b) ? static_cast<std::ptrdiff_t>(b.szx) : -static_cast<std::ptrdiff_t>(b.szx);
+    return flips_y(b) ? static_cast<std::ptrdiff_t>(b.DX) : -static_cast<std::ptrdiff_t>(b.DX);
 }
 
 // A canvas row as the image shows it, row_bytes(b) bytes into `out`,
