@@ -35,7 +35,7 @@ void prepare_block(LineBlock& b, bool to_terminal) {
     b.prepared.resize(b.lines.size());
     b.echo.size = 0;
     b.warnings.clear();
-    b.failure = nullptr;
+    b.failed = false;
     for (std::size_t i = 0; i < b.lines.size(); ++i) prepare_line(b, b.lines[i], b.prepared[i], to_terminal);
 }
 
@@ -54,7 +54,9 @@ void mark_prepared(ReadAhead& ahead, std::uint64_t count) {
 }
 
 // A worker: takes the blocks in the order they were handed on until the
-// reading stops. A failure is kept with its block, for the caller to meet.
+// reading stops. A block it fails to prepare (out of memory) is marked so,
+// for the caller to prepare again on its own thread, where what it throws
+// is met.
 void prepare_blocks(ReadAhead& ahead) {
     for (;;) {
         std::uint64_t count;
@@ -68,7 +70,7 @@ void prepare_blocks(ReadAhead& ahead) {
         try {
             prepare_block(b, ahead.to_terminal);
         } catch (...) {
-            b.failure = std::current_exception();
+            b.failed = true;
         }
         mark_prepared(ahead, count);
     }
@@ -138,7 +140,8 @@ const LineBlock& next_block(ReadAhead& ahead) {
         return b;
     }
     ahead.prepared.wait(lock, [&] { return ahead.ready[slot(ahead, ahead.run)] != 0; });
-    if (b.failure) std::rethrow_exception(b.failure);
+    lock.unlock();
+    if (b.failed) prepare_block(b, ahead.to_terminal);
     return b;
 }
 

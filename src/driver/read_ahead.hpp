@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -46,7 +45,10 @@ struct LineBlock {
     std::vector<PreparedLine> prepared;
     FormattedText echo;
     std::vector<LineWarning> warnings;
-    std::exception_ptr failure;  // what preparing it threw on a worker (std::bad_alloc)
+    // Preparing it on a worker ran out of memory. A worker's failure does not
+    // end the run: the caller prepares the block again, so that what runs
+    // does not depend on which thread prepared it.
+    bool failed = false;
 };
 
 // Whether a kept line is a record, a stop line.
@@ -93,7 +95,7 @@ void hand_on(ReadAhead& ahead);
 bool blocks_waiting(const ReadAhead& ahead);
 
 // The oldest block handed on and not run, once prepared: only while blocks
-// wait. What preparing it threw on a worker is thrown here.
+// wait. A block a worker failed to prepare is prepared here again.
 const LineBlock& next_block(ReadAhead& ahead);
 
 // The block next_block gave has run: it may be filled again.

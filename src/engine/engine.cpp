@@ -103,7 +103,7 @@ void clear_rows(Pool& pool, Canvas& c, Area rows, int threads) {
     std::int64_t count = std::int64_t{rows.y_hi} - rows.y_lo;
     std::uint8_t* first = c.bytes.data() + std::int64_t{rows.y_lo} * c.DX;
     if (static_cast<std::size_t>(count * c.DX) <= SPREAD_CLEAR_ABOVE || threads == 1) {
-        std::fill(first, first + count * c.DX, 0xFF);
+        std::fill(first, first + count * c.DX, FULL_BYTE<Colour::white>);
         return;
     }
     std::vector<FigureJob> clear(1);

@@ -19,7 +19,7 @@ long double stroke_samples(const Stroke& s, const Canvas& c) {
 }
 
 void clear_rows(Canvas& c, Area rows) {
-    std::memset(c.bytes.data() + std::int64_t{rows.y_lo} * c.DX, 0xFF,
+    std::memset(c.bytes.data() + std::int64_t{rows.y_lo} * c.DX, FULL_BYTE<Colour::white>,
                 static_cast<std::size_t>(std::int64_t{rows.y_hi} - rows.y_lo) * c.DX);
 }
 
@@ -158,7 +158,7 @@ void draw_job_in(const FigureJob& job, Canvas& c, Area area) {
 
 bool draw_job_plain(const FigureJob& job, Canvas& c) {
     if (job.kind == JobKind::clear) {
-        std::fill(c.bytes.begin(), c.bytes.end(), 0xFF);
+        std::fill(c.bytes.begin(), c.bytes.end(), FULL_BYTE<Colour::white>);
         return true;
     }
     if (job.kind == JobKind::ring) return draw_ring_plain(job.ring, c);
