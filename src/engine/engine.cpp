@@ -18,9 +18,11 @@ constexpr long double RING_SAMPLE_COST = 30;
 // A batch of figures goes to the threads once it holds this much work, or
 // this many figures: the threads draw the batches one after another
 // wherever they are done with the one before, and a few batches at a time
-// wait (pool.hpp), so that the figures waiting take little memory.
+// wait (pool.hpp), so that the figures waiting take little memory: a
+// figure's job holds some 500 bytes, so the batches waiting for the threads
+// hold about a megabyte and a half of a long file's figures.
 constexpr long double BATCH_SAMPLES = 50e6;
-constexpr std::size_t BATCH_JOBS = 1024;
+constexpr std::size_t BATCH_JOBS = 512;
 // A figure crossing a stripe is set up again in it: a few stripes a thread,
 // taken as they come.
 constexpr int STRIPES_PER_THREAD = 4;
