@@ -26,7 +26,7 @@ ROOT = os.path.dirname(BENCH)
 PEER_PYTHON = "/usr/bin/python3"  # Debian's, which sees python3-cairo and python3-pil
 GNU_TIME = "/usr/bin/time"
 MAIN_CASES = (("dial", 1200, None), ("big", 2400, None), ("many", 300, None), ("proof", 300, None),
-              ("overdraw", 300, None), ("fill", 2400, None), ("polygons", 1200, None))
+              ("copies", 300, None), ("overdraw", 300, None), ("fill", 2400, None), ("polygons", 1200, None))
 SCALED = ("dial", "big", "many")  # the workloads of the scaling tables
 SCALING_DPIS = (300, 600, 1200, 2400)
 SCALING_RECORDS = (25000, 50000, 100000, 200000)
@@ -402,6 +402,8 @@ TARGETS = (
     (13, "many", "all CPUs: plix/Cairo", "plix", "cairo", 0.25, False),
     (13, "proof", "all CPUs: plix/Cairo", "plix", "cairo", 0.3, False),
     (13, "overdraw", "all CPUs: plix/Cairo", "plix", "cairo", 0.5, False),
+    (24, "copies", "1 CPU: plix/Cairo", "plix@1", "cairo@1", 1.0, False),
+    (24, "copies", "all CPUs: plix/Cairo", "plix", "cairo", 0.3, False),
 )
 
 

@@ -286,6 +286,20 @@ def proof(dpi, records):
     return s
 
 
+def copies(dpi, records):
+    """The dial's figures 16 times at full size on the dial's sheet, centred
+    on the proof's 4 x 4 grid and clipped by the sheet: long rings at a
+    resolution where each pixel holds several of their samples."""
+    rng = random.Random(SEED)
+    s = Sheet("copies", dpi, 250, 250)
+    cell = 250 / 4
+    for row in range(4):
+        for col in range(4):
+            centre = (2 + (col + 0.5) * cell, 2 + (row + 0.5) * cell)
+            dial_figures(s, rng, centre, 1, records or 200)
+    return s
+
+
 def overdraw(dpi, records):
     """The same wide line again and again: every record after the first
     finds all it can touch black already."""
@@ -379,7 +393,7 @@ def polygons(dpi, records):
 
 
 WORKLOADS = {"dial": (dial, 1200), "big": (big, 2400), "many": (many, 300),
-             "proof": (proof, 300), "overdraw": (overdraw, 300), "fill": (fill, 2400),
+             "proof": (proof, 300), "copies": (copies, 300), "overdraw": (overdraw, 300), "fill": (fill, 2400),
              "polygons": (polygons, 1200)}
 # Sheets larger than memory, generated on demand only (--workload a0).
 LARGE = {"a0": (a0, 4800), "plate": (plate, 8000)}

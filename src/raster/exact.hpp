@@ -76,11 +76,24 @@ inline Slack slack_of(double width) { return {width, 1 - width}; }
 // to spare.
 inline Slack rounding_slack(double size) { return slack_of(size * 0x1p-50); }
 
+// The lesser of two values, as one comparison: a loop of them runs several
+// at once.
+inline double lesser(double a, double b) { return a < b ? a : b; }
+
 // Whether the double position v, truncated to p, lies within the slack of
 // an integer: there the extended value must be formed.
 inline bool near_integer(double v, std::int32_t p, Slack slack) {
     double a = std::fabs(v - p);  // exact
     return a < slack.width || a > slack.top;
+}
+
+// The same test as a margin, for loops that run several positions at once:
+// how far v lies from the slack of an integer, negative within it. Its sign
+// is exact, as the difference of two doubles rounds to zero only where they
+// are equal.
+inline double integer_room(double v, std::int32_t p, Slack slack) {
+    double a = std::fabs(v - p);  // exact
+    return lesser(a - slack.width, slack.top - a);
 }
 
 // The pixel of a position formed in double (`fast`, within 2^31), or, near

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "raster/angle_walk.hpp"
 #include "raster/check.hpp"
@@ -342,34 +343,96 @@ Axis ellipse_axis(double stretch, double rp, double centre, double rate, double 
     return {stretch * rp * rate, centre * rate, slack_of(slack)};
 }
 
-// The coordinate's pixel from the double trig; false where the double value
-// lies within the slack of an integer, or beyond the range the double
-// truncation holds: then the sample is formed again exactly.
-inline bool axis_pixel(double trig_d, const Axis& axis, std::int32_t& pixel) {
-    double v = trig_d * axis.scale + axis.offset;
-    if (!(std::fabs(v) < ROUGH_POSITION_LIMIT)) return false;
-    pixel = static_cast<std::int32_t>(v);
-    return !near_integer(v, pixel, axis.slack);
+// Whether every position of the axis, trig * scale + offset with trig at
+// most 1 + 2^-32 in size (a rotated one, MOST_ROTATION_ERROR), lies well
+// within the range the double truncation holds: then no sample needs a test
+// of its own. False for NaN too.
+bool axis_in_range(const Axis& axis) {
+    return std::fabs(axis.scale) * 1.001 + std::fabs(axis.offset) < ROUGH_POSITION_LIMIT;
 }
 
+// The coordinate's pixel from the double trig, on an axis in range, and
+// `room`, negative where the double value lies within the slack of an
+// integer and the sample must be formed again exactly. Free of branches, so
+// that the loop over a chunk's angles runs several angles at once.
+inline std::int32_t axis_pixel(double trig_d, const Axis& axis, double& room) {
+    double v = trig_d * axis.scale + axis.offset;
+    auto pixel = static_cast<std::int32_t>(v);
+    room = integer_room(v, pixel, axis.slack);
+    return pixel;
+}
+
+// The samples of one pass at a chunk's angles, a coordinate to an array so
+// that a chunk's are formed several at a time.
+struct PassSamples {
+    std::int32_t x[CHUNK + 1], y[CHUNK + 1];
+    bool defined[CHUNK + 1];
+
+    Sample operator[](int j) const { return {x[j], y[j], defined[j]}; }
+    void set(int j, Sample s) {
+        x[j] = s.x;
+        y[j] = s.y;
+        defined[j] = s.defined;
+    }
+};
+
 // The samples of the pass at radius rp at the angles of the chunk whose
-// samples may be drawn (slot 0 included): for an ellipse formed in double,
-// and from the extended trig only where that is not exact.
-void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, Sample* s) {
+// samples may be drawn (slot 0 included): for an ellipse formed in double
+// at every angle, and from the extended trig where that is not exact and
+// the sample may be drawn.
+void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, PassSamples& s) {
+    int from = ch.has_before ? 0 : 1;
     if (ring.shape != Shape::ellipse) {
-        for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j)
-            if (ch.exact[j]) s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
+        for (int j = from; j <= ch.count; ++j)
+            if (ch.exact[j]) s.set(j, ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp));
         return;
     }
     double err = chunk_rotation_err(ch);
     Axis x = ellipse_axis(ring.k, rp, ring.X, ring.rate, err), y = ellipse_axis(1, rp, ring.Y, ring.rate, err);
-    for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
-        if (!ch.exact[j]) continue;
-        s[j].defined = true;
-        if (axis_pixel(ch.cos_d[j], x, s[j].x) && axis_pixel(ch.sin_d[j], y, s[j].y)) continue;
-        extend_trig(ch, j);
-        s[j] = ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp);
+    double room[CHUNK + 1];
+    bool any_near = true;
+    if (axis_in_range(x) && axis_in_range(y)) {
+        std::uint64_t signs = 0;  // of the rooms: bit 63 set where one is negative
+        for (int j = from; j <= ch.count; ++j) {
+            double room_x, room_y;
+            s.x[j] = axis_pixel(ch.cos_d[j], x, room_x);
+            s.y[j] = axis_pixel(ch.sin_d[j], y, room_y);
+            s.defined[j] = true;
+            room[j] = lesser(room_x, room_y);
+            std::uint64_t bits;
+            std::memcpy(&bits, &room[j], sizeof bits);
+            signs |= bits;
+        }
+        any_near = signs >> 63;
+    } else {
+        std::fill(room + from, room + ch.count + 1, -1.0);  // every sample formed exactly
     }
+    if (!any_near) return;
+    for (int j = from; j <= ch.count; ++j) {
+        if (!(room[j] < 0) || !ch.exact[j]) continue;
+        extend_trig(ch, j);
+        s.set(j, ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp));
+    }
+}
+
+// Traces samples 1 .. count of an ellipse's pass, every one drawn and
+// defined. A sample on the pixel of the one before adds nothing to the
+// polygon, so the samples that move are listed first, in a loop free of
+// branches, and traced alone: most samples at a low resolution move not.
+void trace_moves(Trace& t, const PassSamples& s, int count, Canvas& c, Area area) {
+    int from = 1;
+    if (!t.started) trace_to(t, s[from++], c, area, false);  // it starts the polygon
+    if (from > count) return;
+    std::int32_t moved[CHUNK + 1];  // 1 where the sample lies off the pixel of the one before
+    moved[from] = (s.x[from] != t.xp) | (s.y[from] != t.yp);
+    for (int j = from + 1; j <= count; ++j) moved[j] = (s.x[j] != s.x[j - 1]) | (s.y[j] != s.y[j - 1]);
+    int moves[CHUNK];
+    int n = 0;
+    for (int j = from; j <= count; ++j) {
+        moves[n] = j;
+        n += moved[j];
+    }
+    for (int i = 0; i < n; ++i) trace_to(t, s[moves[i]], c, area, false);
 }
 
 // The same over the angles that may reach the area.
@@ -395,13 +458,13 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
         }
         bool every_drawn = every_angle_drawn(ch);
         for (std::size_t p = 0; p < ring.radii.size(); ++p) {
-            Sample s[CHUNK + 1];
+            PassSamples s;
             chunk_samples(ring, ch, ring.radii[p], s);
             if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
-                for (int j = 1; j <= ch.count; ++j) {
-                    PLIX_ASSERT(ch.exact[j]);  // formed by chunk_samples
-                    trace_to(traces[p], s[j], c, area, false);
-                }
+                if (ring.shape == Shape::ellipse)
+                    trace_moves(traces[p], s, ch.count, c, area);
+                else
+                    for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
                 continue;
             }
             for (int j = 1; j <= ch.count; ++j) {
