@@ -88,6 +88,14 @@ bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::
     return true;
 }
 
+// The rows are read every 16th first, then the rows between in halving
+// gaps, each row once: where strokes overlap, a stroke's pixels not yet set
+// lie anywhere along it, and are found sooner than row after row. The
+// answer is the same in any order: true only when every row is done within
+// the budget, which the sum of all rows decides.
+constexpr std::int32_t PROBE_STRIDE = 16;
+constexpr std::int32_t PROBE_PHASES[PROBE_STRIDE] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
 template <Colour C>
 bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long double budget) {
     if (!f.known) return false;
@@ -95,15 +103,16 @@ bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long doubl
     std::int32_t first = std::max(area.y_lo, pixel_at(y_min - f.margin));
     std::int32_t last = std::min(area.y_hi - 1, pixel_at(y_max + f.margin));
     long double read = 0;
-    for (std::int32_t y = first; y <= last; ++y) {
-        std::int32_t x_lo, x_hi;
-        if (!footprint_row(f, y, x_lo, x_hi)) continue;
-        x_lo = std::max(x_lo, area.x_lo);
-        x_hi = std::min(x_hi, area.x_hi - 1);
-        if (x_lo > x_hi) continue;
-        read += row_byte(x_hi) - row_byte(x_lo) + 1;
-        if (read > budget || !span_done<C>(canvas, y, x_lo, x_hi)) return false;
-    }
+    for (std::int32_t phase : PROBE_PHASES)
+        for (std::int64_t y = std::int64_t{first} + phase; y <= last; y += PROBE_STRIDE) {
+            std::int32_t x_lo, x_hi;
+            if (!footprint_row(f, static_cast<std::int32_t>(y), x_lo, x_hi)) continue;
+            x_lo = std::max(x_lo, area.x_lo);
+            x_hi = std::min(x_hi, area.x_hi - 1);
+            if (x_lo > x_hi) continue;
+            read += row_byte(x_hi) - row_byte(x_lo) + 1;
+            if (read > budget || !span_done<C>(canvas, static_cast<std::int32_t>(y), x_lo, x_hi)) return false;
+        }
     return true;
 }
 
