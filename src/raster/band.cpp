@@ -399,6 +399,45 @@ void set_across(CanvasView canvas, bool ux, std::int32_t u, std::int32_t w0,
         paint_row<C>(canvas, u, w0, w1);
 }
 
+// Rows a group of columns sharing a byte spans at most, for the masks of
+// paint_columns; a taller group is set column by column.
+constexpr std::int32_t MASKED_ROWS = 64;
+
+// Sets, in the columns x = c0 + i of the span, the pixels of rows low[i] ..
+// high[i] within it. The (up to) eight columns of one byte are set
+// together, each byte of a row written once with the bits of all of them,
+// instead of once for each column: a slanted band's columns share their
+// bytes.
+template <Colour C>
+void paint_columns(CanvasView canvas, Span s, std::int64_t c0, const std::int32_t* low,
+                   const std::int32_t* high, std::size_t columns) {
+    for (std::size_t i = 0; i < columns;) {
+        auto x = static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i));
+        std::size_t n = std::min<std::size_t>(columns - i, static_cast<std::size_t>(8 - (x & 7)));
+        std::int32_t w0[8], w1[8];
+        std::int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (std::size_t k = 0; k < n; ++k) {
+            w0[k] = std::max(low[i + k], s.w_lo);
+            w1[k] = std::min(high[i + k], s.w_hi - 1);
+            if (w0[k] > w1[k]) continue;
+            top = std::min(top, w0[k]);
+            bottom = std::max(bottom, w1[k]);
+        }
+        if (top <= bottom && std::int64_t{bottom} - top < MASKED_ROWS) {
+            std::uint8_t masks[MASKED_ROWS] = {};
+            for (std::size_t k = 0; k < n; ++k)
+                for (std::int32_t y = w0[k]; y <= w1[k]; ++y) masks[y - top] |= pixel_bit(x + static_cast<std::int32_t>(k));
+            PLIX_ASSERT(on_canvas(canvas, x, top) && on_canvas(canvas, x, bottom));
+            std::uint8_t* p = canvas.bytes + pixel_byte(canvas.DX, x, top);
+            for (std::int32_t y = top; y <= bottom; ++y, p += canvas.DX) paint_bits<C>(*p, masks[y - top]);
+        } else if (top <= bottom) {
+            for (std::size_t k = 0; k < n; ++k)
+                if (w0[k] <= w1[k]) set_column<C>(canvas, x + static_cast<std::int32_t>(k), w0[k], w1[k]);
+        }
+        i += n;
+    }
+}
+
 // Sets, in every column of the area the run's lines all cross whole, the
 // pixels from the run's lowest to its highest, as found from the lines that
 // can bound it.
@@ -432,9 +471,13 @@ void fill_run(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
         high.assign(columns, INT32_MIN);
         for (const Track* t : lows) extend<true>(b, *t, c0, c1, low.data());
         for (const Track* t : highs) extend<false>(b, *t, c0, c1, high.data());
+        if (b.ux) {
+            paint_columns<C>(canvas, s, c0, low.data(), high.data(), columns);
+            continue;
+        }
         for (std::size_t i = 0; i < columns; ++i) {
             std::int32_t w0 = std::max(low[i], s.w_lo), w1 = std::min(high[i], s.w_hi - 1);
-            if (w0 <= w1) set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i)), w0, w1);
+            if (w0 <= w1) paint_row<C>(canvas, static_cast<std::int32_t>(c0 + static_cast<std::int64_t>(i)), w0, w1);
         }
     }
 }
