@@ -222,9 +222,12 @@ TEST(Shortcuts, WideBandsEqualThePlainLoop) {
     for (int x = 0; x < W; x += 8) columns.push_back({x, x + 8, 0, H});
     for (int y = 0; y < H; y += 3) rows.push_back({0, W, y, std::min(y + 3, H)});
     std::mt19937 rng(31);
-    std::uniform_int_distribution<int> near(-60, 320), half(1, 9), pick(0, 3), tilt(-2, 2);
+    // Some halves wide enough that a slanted band's columns of one byte span
+    // more rows than are set together, byte by byte.
+    std::uniform_int_distribution<int> near(-60, 320), half(1, 9), wide(20, 40), pick(0, 3), tilt(-2, 2);
     for (int i = 0; i < 300; ++i) {
-        int x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng), h = half(rng);
+        int x0 = near(rng), y0 = near(rng), x1 = near(rng), y1 = near(rng);
+        int h = pick(rng) == 0 ? wide(rng) : half(rng);
         if (pick(rng) == 0) y1 = y0 + (x1 - x0) + tilt(rng);  // about 45 degrees
         double from = pick(rng) == 0 ? fraction(rng) : 0, to = pick(rng) == 0 ? fraction(rng) : 1;
         bool white = pick(rng) == 0;
