@@ -151,11 +151,18 @@ void paint_bits(std::uint8_t& byte, std::uint8_t bits) {
     byte = C == Colour::black ? static_cast<std::uint8_t>(byte & ~bits) : static_cast<std::uint8_t>(byte | bits);
 }
 
+// Sets pixel (x, y), which must lie on the canvas, to the colour: for a
+// pixel known to lie in an area of it.
+template <Colour C>
+inline void set_pixel(CanvasView c, std::int32_t x, std::int32_t y) {
+    paint_bits<C>(byte_of(c, x, y), pixel_bit(x));
+}
+
 // Sets pixel (x, y) to the colour; nothing where it lies off the canvas.
 // Inline: the strokes call it for every sample.
 template <Colour C>
 void paint_pixel(CanvasView c, std::int32_t x, std::int32_t y) {
-    if (on_canvas(c, x, y)) paint_bits<C>(c.bytes[pixel_byte(c.DX, x, y)], pixel_bit(x));
+    if (on_canvas(c, x, y)) set_pixel<C>(c, x, y);
 }
 
 constexpr std::int32_t SHORT_ROW_BYTES = 32;

@@ -28,11 +28,11 @@ inline bool line_thin_short_in(CanvasView canvas, Area area, std::int32_t x0, st
     std::int64_t n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
     if (n > 2) return false;
     if (n == 0) return true;  // equal ends draw nothing
-    paint_pixel<Colour::black>(canvas, x0, y0);
+    set_pixel<Colour::black>(canvas, x0, y0);
     if (n == 2)
-        paint_pixel<Colour::black>(canvas, static_cast<std::int32_t>((std::int64_t{x0} + x1 + 1) / 2),
+        set_pixel<Colour::black>(canvas, static_cast<std::int32_t>((std::int64_t{x0} + x1 + 1) / 2),
                                    static_cast<std::int32_t>((std::int64_t{y0} + y1 + 1) / 2));
-    paint_pixel<Colour::black>(canvas, x1, y1);
+    set_pixel<Colour::black>(canvas, x1, y1);
     return true;
 }
 

@@ -58,7 +58,7 @@ struct Trace {
 // plain loop when `plain`; returns whether s's pixel is black now: a
 // segment in the area, or clipped to it, sets its end wherever the end
 // lies in the area.
-bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
+inline bool draw_segment(const Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (plain) {
         line_thin_plain(view_of(c), t.xp, t.yp, s.x, s.y);
         return false;  // not asked
@@ -89,7 +89,7 @@ inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain
         t.end_black = false;  // the first sample of a polygon draws nothing
     } else if (s.x != t.xp || s.y != t.yp) {
         if (!plain && step_from_black(t, s, area))
-            paint_pixel<Colour::black>(view_of(c), s.x, s.y);
+            set_pixel<Colour::black>(view_of(c), s.x, s.y);
         else
             t.end_black = draw_segment(t, s, c, area, plain);
     }
