@@ -18,25 +18,45 @@ constexpr long double FARTHEST = 0x1p22L;
 // the second of these.
 std::int32_t pixel_at(long double v) { return trunc_i32(v + SAMPLE_ROUNDING); }
 
-// The x extent of the rectangle between the lines y = ya and y = yb: its
-// corners between them and its edges' crossings of them (it is convex).
-bool slab_extent(const Footprint& f, long double ya, long double yb, long double& lo,
-                 long double& hi) {
+// The extent along one axis of the rectangle between the lines where the
+// other axis, `cut`, equals ca and cb: its corners between them and its
+// edges' crossings of them (it is convex).
+bool slab_extent(const long double (&cut)[4], const long double (&along)[4], long double ca, long double cb,
+                 long double& lo, long double& hi) {
     lo = INFINITY;
     hi = -INFINITY;
-    auto take = [&](long double x) {
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
+    auto take = [&](long double v) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
     };
     for (int i = 0; i < 4; ++i) {
         int j = (i + 1) % 4;
-        if (ya <= f.y[i] && f.y[i] <= yb) take(f.x[i]);
-        if (f.y[i] == f.y[j]) continue;
-        for (long double y : {ya, yb})
-            if ((y - f.y[i]) * (y - f.y[j]) <= 0)
-                take(f.x[i] + (y - f.y[i]) * (f.x[j] - f.x[i]) / (f.y[j] - f.y[i]));
+        if (ca <= cut[i] && cut[i] <= cb) take(along[i]);
+        if (cut[i] == cut[j]) continue;
+        for (long double c : {ca, cb})
+            if ((c - cut[i]) * (c - cut[j]) <= 0)
+                take(along[i] + (c - cut[i]) * (along[j] - along[i]) / (cut[j] - cut[i]));
     }
     return lo <= hi;
+}
+
+// Narrows [first, last] to the rows in which footprint_row can find pixels
+// of columns x_lo .. x_hi - 1 (x_lo >= 0); false when there are none. Row
+// y finds some only where the rectangle has a point in its slab (from
+// 0.49 + margin below y, or 1.49 + margin for row 0, to 0.51 + margin
+// above) whose x lies in [x_lo - 1.49 - margin, x_hi - 0.49 + margin] (one
+// more than needed on the left but for column 0): the truncations bound
+// both ends of the rows outward. Rows left out would find none, so
+// the answer of footprint_done is the same.
+bool rows_meeting_columns(const Footprint& f, std::int32_t x_lo, std::int32_t x_hi, std::int32_t& first,
+                          std::int32_t& last) {
+    long double lo, hi;
+    long double xa = static_cast<long double>(x_lo) - 1 - SAMPLE_ROUNDING - f.margin;
+    long double xb = static_cast<long double>(x_hi) - SAMPLE_ROUNDING + f.margin;
+    if (!slab_extent(f.x, f.y, xa, xb, lo, hi)) return false;
+    first = std::max(first, trunc_i32(lo - f.margin - (1 - SAMPLE_ROUNDING)));
+    last = std::min(last, pixel_at(hi + f.margin));
+    return true;
 }
 
 }  // namespace
@@ -82,7 +102,7 @@ bool footprint_row(const Footprint& f, std::int32_t y, std::int32_t& x_lo, std::
     long double lo, hi;
     long double ya = (y == 0 ? -1.0L : y) - SAMPLE_ROUNDING - f.margin;
     long double yb = static_cast<long double>(y) + 1 - SAMPLE_ROUNDING + f.margin;
-    if (!slab_extent(f, ya, yb, lo, hi)) return false;
+    if (!slab_extent(f.y, f.x, ya, yb, lo, hi)) return false;
     x_lo = pixel_at(lo - f.margin);
     x_hi = pixel_at(hi + f.margin);
     return true;
@@ -102,6 +122,8 @@ bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long doubl
     long double y_min = *std::min_element(f.y, f.y + 4), y_max = *std::max_element(f.y, f.y + 4);
     std::int32_t first = std::max(area.y_lo, pixel_at(y_min - f.margin));
     std::int32_t last = std::min(area.y_hi - 1, pixel_at(y_max + f.margin));
+    // A stripe of columns meets a slanted stroke in a few of its rows.
+    if (!rows_meeting_columns(f, area.x_lo, area.x_hi, first, last)) return true;
     long double read = 0;
     for (std::int32_t phase : PROBE_PHASES)
         for (std::int64_t y = std::int64_t{first} + phase; y <= last; y += PROBE_STRIDE) {
