@@ -402,6 +402,29 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
     }
 }
 
+// At 270 degrees the cosine of the double angle is -1.8e-16: on a centre
+// of whole pixels in x (10 mm at 10 pixels a millimetre), one pass of
+// radius 1 puts x a hair below pixel 100, which the extended sum keeps
+// (pixel 99) and a double sum rounds away (pixel 100); y lies mid-pixel. The arc's first sample is
+// there and its second, 1/8 degree on, on pixel 100: the segment between
+// them is two pixels, or none where the first were taken from the double.
+TEST(Threads, RingSampleAHairBelowAPixelEdgeIsFormedExactly) {
+    constexpr int DX = 16, DY = 100;
+    for (Shape shape : {Shape::ellipse, Shape::cylinder}) {
+        Ring ring{shape, 10, 10.05, shape == Shape::cylinder ? 20 : 1, 270, 270, 0.125, 10, {1}};
+        Canvas c;
+        c.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
+        c.DX = DX;
+        c.DY = DY;
+        Canvas plain = c;
+        draw_ring_in(ring, c, whole_canvas(DX, DY));
+        draw_ring_plain(ring, plain);
+        const char* name = shape == Shape::cylinder ? "cylinder" : "ellipse";
+        EXPECT_EQ(test::black_pixels(c.bytes.data(), DX, DY), (test::Pixels{{99, 90}, {100, 90}})) << name;
+        EXPECT_EQ(c.bytes, plain.bytes) << name;
+    }
+}
+
 // A circle centred at 2^31 - 8 pixels: the samples above it truncate to
 // -2^31, and the thin lines to them cross the whole sheet, in every thread's
 // stripes. (The plain loop takes 2^32 steps a line: the single thread, which

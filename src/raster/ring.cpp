@@ -376,17 +376,78 @@ struct PassSamples {
     }
 };
 
+// Beyond this size of the arc sine's argument a cylinder's x is formed in
+// extended precision: the arc sine grows steep toward 1.
+constexpr double MOST_FAST_ARC_SINE = 0.9;
+
+// A cylinder's x on one pass, (X + k asin(cos rp / k)) * rate, formed in
+// double from the double cosine, the libm's within 2^-52 of the extended
+// one: the products and quotient round as the extended path's do, to
+// double, each by 2^-53 of its size; the arc sine, the libm's within two
+// ulps, moves by at most 2.5 times its argument's error while the argument
+// stays within 0.9 (1 / sqrt(1 - 0.9^2) = 2.29); so x in pixels lies
+// within `slack` of the extended path's value: 2.5 rp (2^-52 + 2^-50)
+// rate for the cosine and the roundings before the arc sine, 2^-46 (|k| +
+// |X| + 1) rate for those after it, and 2^-53 for the rounding of
+// 1 - slack. A larger slack is always exact.
+struct CylinderAxis {
+    double rp, k, X, rate;
+    Slack slack;
+    bool in_range;  // every x within the range the double truncation holds
+};
+
+CylinderAxis cylinder_axis(const Ring& ring, double rp) {
+    double slack = ring.rate * (2.5 * std::fabs(rp) * (0x1p-52 + 0x1p-50) +
+                                0x1p-46 * (std::fabs(ring.k) + std::fabs(ring.X) + 1)) +
+                   0x1p-53;
+    bool in_range = ring.rate * (std::fabs(ring.X) + 1.6 * std::fabs(ring.k)) < ROUGH_POSITION_LIMIT;
+    return {rp, ring.k, ring.X, ring.rate, slack_of(slack), in_range};
+}
+
+// The cylinder's x pixel from the double cosine, and `room`, negative where
+// it must be formed again exactly: near an integer, or where the arc sine's
+// argument lies beyond MOST_FAST_ARC_SINE (or is NaN).
+inline std::int32_t cylinder_pixel(double cos_d, const CylinderAxis& a, double& room) {
+    double q = cos_d * a.rp / a.k;
+    if (!(std::fabs(q) <= MOST_FAST_ARC_SINE)) {
+        room = -1;
+        return 0;
+    }
+    double v = (a.X + a.k * std::asin(q)) * a.rate;
+    auto pixel = static_cast<std::int32_t>(v);
+    room = integer_room(v, pixel, a.slack);
+    return pixel;
+}
+
+// The samples of a cylinder's pass at radius rp at the angles of the chunk
+// whose samples may be drawn (slot 0 included): formed in double from the
+// libm's cosine and sine, and from the extended trig where that is not
+// exact. Where the double path holds, the sample exists: its extended
+// argument lies within 1 too.
+void cylinder_samples(const Ring& ring, AngleChunk& ch, double rp, PassSamples& s) {
+    CylinderAxis x = cylinder_axis(ring, rp);
+    Axis y = ellipse_axis(1, rp, ring.Y, ring.rate, 0);
+    bool fast = x.in_range && axis_in_range(y) && ch.rotation_err == 0 && ch.rotation_err_before == 0;
+    for (int j = ch.has_before ? 0 : 1; j <= ch.count; ++j) {
+        if (!ch.exact[j]) continue;
+        if (fast) {
+            double room_x, room_y;
+            s.x[j] = cylinder_pixel(ch.cos_d[j], x, room_x);
+            s.y[j] = axis_pixel(ch.sin_d[j], y, room_y);
+            s.defined[j] = true;
+            if (!(lesser(room_x, room_y) < 0)) continue;
+        }
+        s.set(j, ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp));
+    }
+}
+
 // The samples of the pass at radius rp at the angles of the chunk whose
 // samples may be drawn (slot 0 included): for an ellipse formed in double
 // at every angle, and from the extended trig where that is not exact and
 // the sample may be drawn.
 void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, PassSamples& s) {
     int from = ch.has_before ? 0 : 1;
-    if (ring.shape != Shape::ellipse) {
-        for (int j = from; j <= ch.count; ++j)
-            if (ch.exact[j]) s.set(j, ring_sample(ring, ch.cos_a[j], ch.sin_a[j], rp));
-        return;
-    }
+    if (ring.shape != Shape::ellipse) return cylinder_samples(ring, ch, rp, s);
     double err = chunk_rotation_err(ch);
     Axis x = ellipse_axis(ring.k, rp, ring.X, ring.rate, err), y = ellipse_axis(1, rp, ring.Y, ring.rate, err);
     double room[CHUNK + 1];
