@@ -58,6 +58,14 @@ void dda_plot_inside(CanvasView canvas, const Dda& d, std::int32_t x0, std::int3
     }
 }
 
+// Whether no pixel of the line can lie in the area (x_lo, y_lo >= 0): its
+// positions run between its ends' plus 0.5, so a pixel lies between the
+// ends, or is 0 where a position lies in (-1, 0), which an end at -1 allows.
+bool beyond_one_side(Area area, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return std::max(x0, x1) < std::int64_t{area.x_lo} - 1 || std::min(x0, x1) >= area.x_hi ||
+           std::max(y0, y1) < std::int64_t{area.y_lo} - 1 || std::min(y0, y1) >= area.y_hi;
+}
+
 }  // namespace
 
 void line_thin_plain(CanvasView canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1,
@@ -74,6 +82,7 @@ void line_thin_in(CanvasView canvas, Area area, std::int32_t x0, std::int32_t y0
                   std::int32_t y1) {
     PLIX_ASSERT(area.x_lo >= 0 && area.y_lo >= 0 && area.x_hi <= whole_canvas(canvas).x_hi &&
                 area.y_hi <= canvas.DY);
+    if (beyond_one_side(area, x0, y0, x1, y1)) return;  // a ring's segments off a thread's stripe
     if (line_thin_short_in(canvas, area, x0, y0, x1, y1)) return;
     bool inside = in_area(area, x0, y0) && in_area(area, x1, y1);
     Dda d;

@@ -294,14 +294,6 @@ bool nothing_drawn(const AngleChunk& ch) {
     return true;
 }
 
-// Whether every pass draws at every angle of the chunk: none lies off the
-// area or has no sample.
-bool every_angle_drawn(const AngleChunk& ch) {
-    for (int j = 1; j <= ch.count; ++j)
-        if (ch.off[j] || ch.gone[j]) return false;
-    return true;
-}
-
 // The chunk's last angle becomes the next chunk's slot 0. A chunk's end is
 // a seam that cuts nothing: each pass's last sample stays in its trace, and
 // the angle before the next chunk, with its sides and trig, in slot 0, so
@@ -476,24 +468,81 @@ void chunk_samples(const Ring& ring, AngleChunk& ch, double rp, PassSamples& s) 
     }
 }
 
-// Traces samples 1 .. count of an ellipse's pass, every one drawn and
-// defined. A sample on the pixel of the one before adds nothing to the
-// polygon, so the samples that move are listed first, in a loop free of
-// branches, and traced alone: most samples at a low resolution move not.
-void trace_moves(Trace& t, const PassSamples& s, int count, Canvas& c, Area area) {
-    int from = 1;
-    if (!t.started) trace_to(t, s[from++], c, area, false);  // it starts the polygon
-    if (from > count) return;
-    std::int32_t moved[CHUNK + 1];  // 1 where the sample lies off the pixel of the one before
-    moved[from] = (s.x[from] != t.xp) | (s.y[from] != t.yp);
-    for (int j = from + 1; j <= count; ++j) moved[j] = (s.x[j] != s.x[j - 1]) | (s.y[j] != s.y[j - 1]);
+// Traces samples first .. last of a pass. A defined sample on the pixel of
+// a defined one before it adds nothing to the polygon (the trace keeps its
+// pixel), so the samples that move, start a polygon or have none are
+// listed first, in loops free of branches, and traced alone: at a low
+// resolution most samples move not. An ellipse's are `every_defined`,
+// which spares the loop its tests of them.
+void trace_run(Trace& t, const PassSamples& s, int first, int last, bool every_defined, Canvas& c,
+               Area area) {
+    std::int32_t moved[CHUNK + 1];  // 1 where the sample must be traced
+    moved[first] = !s.defined[first] | !t.started | (s.x[first] != t.xp) | (s.y[first] != t.yp);
+    if (every_defined)
+        for (int j = first + 1; j <= last; ++j) moved[j] = (s.x[j] != s.x[j - 1]) | (s.y[j] != s.y[j - 1]);
+    else
+        for (int j = first + 1; j <= last; ++j)
+            moved[j] = !s.defined[j] | !s.defined[j - 1] | (s.x[j] != s.x[j - 1]) | (s.y[j] != s.y[j - 1]);
     int moves[CHUNK];
     int n = 0;
-    for (int j = from; j <= count; ++j) {
+    for (int j = first; j <= last; ++j) {
         moves[n] = j;
         n += moved[j];
     }
     for (int i = 0; i < n; ++i) trace_to(t, s[moves[i]], c, area, false);
+}
+
+// A run of a chunk's angles alike for every pass: drawn, left out as lying
+// beyond a side of the area, or without samples.
+enum class RunKind { drawn, off, gone };
+
+struct AngleRun {
+    RunKind kind;
+    int first, last;
+};
+
+// The chunk's angles as runs of one kind, in order; returns their number.
+int angle_runs(const AngleChunk& ch, AngleRun* runs) {
+    int n = 0;
+    for (int j = 1; j <= ch.count; ++j) {
+        RunKind kind = ch.gone[j] ? RunKind::gone : ch.off[j] ? RunKind::off : RunKind::drawn;
+        if (n > 0 && runs[n - 1].kind == kind)
+            runs[n - 1].last = j;
+        else
+            runs[n++] = {kind, j, j};
+    }
+    return n;
+}
+
+// One pass through the runs of a chunk.
+void trace_chunk(const Ring& ring, const AngleChunk& ch, const AngleRun* runs, int count, const PassSamples& s,
+                 Trace& t, char& stale, Canvas& c, Area area) {
+    for (const AngleRun* r = runs; r != runs + count; ++r) {
+        switch (r->kind) {
+            case RunKind::gone:
+                t.started = false;  // no segment spans the gap
+                stale = false;
+                break;
+            case RunKind::off:
+                // The segments into these angles lie beyond a side of the
+                // area for every pass: they are left out, and the polygon
+                // starts again from the first sample of the next segment
+                // that may reach the area.
+                stale = true;
+                break;
+            case RunKind::drawn:
+                if (stale) {
+                    // The angle before was left out, but its sample formed:
+                    // in this chunk, or as the last of the chunk before.
+                    PLIX_ASSERT(ch.exact[r->first - 1] && (r->first > 1 || ch.has_before));
+                    t = Trace{};
+                    trace_to(t, s[r->first - 1], c, area, false);
+                    stale = false;
+                }
+                trace_run(t, s, r->first, r->last, ring.shape == Shape::ellipse, c, area);
+                break;
+        }
+    }
 }
 
 // The same over the angles that may reach the area.
@@ -517,42 +566,12 @@ void draw_stretch(const Ring& ring, Canvas& c, Area area, double nearest, long d
             carry_over(ch);
             continue;
         }
-        bool every_drawn = every_angle_drawn(ch);
+        AngleRun runs[CHUNK];
+        int count = angle_runs(ch, runs);
         for (std::size_t p = 0; p < ring.radii.size(); ++p) {
             PassSamples s;
             chunk_samples(ring, ch, ring.radii[p], s);
-            if (every_drawn && !stale[p]) {  // most chunks near the area: the loop below, less its tests
-                if (ring.shape == Shape::ellipse)
-                    trace_moves(traces[p], s, ch.count, c, area);
-                else
-                    for (int j = 1; j <= ch.count; ++j) trace_to(traces[p], s[j], c, area, false);
-                continue;
-            }
-            for (int j = 1; j <= ch.count; ++j) {
-                if (ch.gone[j]) {
-                    traces[p].started = false;  // no segment spans the gap
-                    stale[p] = false;
-                    continue;
-                }
-                if (ch.off[j]) {
-                    // The segment into j lies beyond a side of the area for
-                    // every pass: it is left out, and the polygon starts
-                    // again from the first sample of the next segment that
-                    // may reach the area.
-                    stale[p] = true;
-                    continue;
-                }
-                PLIX_ASSERT(ch.exact[j]);
-                if (stale[p]) {
-                    // The angle before was left out, but its sample formed:
-                    // in this chunk, or as the last of the chunk before.
-                    PLIX_ASSERT(ch.exact[j - 1] && (j > 1 || ch.has_before));
-                    traces[p] = Trace{};
-                    trace_to(traces[p], s[j - 1], c, area, false);
-                    stale[p] = false;
-                }
-                trace_to(traces[p], s[j], c, area, false);
-            }
+            trace_chunk(ring, ch, runs, count, s, traces[p], stale[p], c, area);
         }
         carry_over(ch);
     }
