@@ -123,7 +123,9 @@ bool footprint_done(CanvasView canvas, Area area, const Footprint& f, long doubl
     std::int32_t first = std::max(area.y_lo, pixel_at(y_min - f.margin));
     std::int32_t last = std::min(area.y_hi - 1, pixel_at(y_max + f.margin));
     // A stripe of columns meets a slanted stroke in a few of its rows.
-    if (!rows_meeting_columns(f, area.x_lo, area.x_hi, first, last)) return true;
+    long double x_min = *std::min_element(f.x, f.x + 4), x_max = *std::max_element(f.x, f.x + 4);
+    bool within_columns = pixel_at(x_min - f.margin) >= area.x_lo && pixel_at(x_max + f.margin) < area.x_hi;
+    if (!within_columns && !rows_meeting_columns(f, area.x_lo, area.x_hi, first, last)) return true;
     long double read = 0;
     for (std::int32_t phase : PROBE_PHASES)
         for (std::int64_t y = std::int64_t{first} + phase; y <= last; y += PROBE_STRIDE) {
