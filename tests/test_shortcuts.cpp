@@ -411,7 +411,7 @@ TEST(Threads, RingsDrawnStripeByStripeEqualThePlainLoop) {
 TEST(Threads, RingSampleAHairBelowAPixelEdgeIsFormedExactly) {
     constexpr int DX = 16, DY = 100;
     for (Shape shape : {Shape::ellipse, Shape::cylinder}) {
-        Ring ring{shape, 10, 10.05, shape == Shape::cylinder ? 20 : 1, 270, 270, 0.125, 10, {1}};
+        Ring ring{shape, 10, 10.05, shape == Shape::cylinder ? 20.0 : 1.0, 270, 270, 0.125, 10, {1}};
         Canvas c;
         c.bytes.assign(static_cast<std::size_t>(DX) * DY, 0xFF);
         c.DX = DX;
