@@ -224,6 +224,32 @@ double inward(const Track& t, std::int64_t c) {
     return Lowest ? at - t.half_spread() : -(at + t.half_spread());
 }
 
+// A bound below inward<Lowest>(t, c) for every line of the band, from its
+// w at the middle column alone: at_column(c) and at[MIDDLE] differ by
+// slope * (c - middle), which lies between the band's least and most slope
+// times that, give or take the roundings (far below ROUNDING_MARGIN). The
+// bound is least_inward(t, inward_offset(b, c)).
+template <bool Lowest>
+double inward_offset(const Band& b, std::int64_t c) {
+    double d = static_cast<double>(c - b.middle);
+    double drift = Lowest ? std::min(b.least_slope * d, b.most_slope * d) : -std::max(b.least_slope * d, b.most_slope * d);
+    return drift - b.steepest / 2 - ROUNDING_MARGIN;
+}
+
+template <bool Lowest>
+double least_inward(const Track& t, double offset) {
+    return (Lowest ? t.at[MIDDLE] : -t.at[MIDDLE]) + offset;
+}
+
+// The k-th of the lines begin .. end - 1 from the edge of the band inward:
+// from the first for the lowest edge, from the last for the highest. The
+// lines are in the order of their at[MIDDLE], so that way the bound above
+// never falls.
+template <bool Lowest>
+const Track& from_edge(const Track* begin, const Track* end, std::ptrdiff_t k) {
+    return Lowest ? begin[k] : end[-1 - k];
+}
+
 // How far inward the line nearest the edge at c0, c1 or between reaches at
 // c0 and at c1, and the step's worth by which another line must stay
 // beyond it to be ruled out.
@@ -246,22 +272,32 @@ bool may_bound(const Track& t, const Anchor* anchors, std::int64_t c0, std::int6
 }
 
 // The lines of the run that can hold its lowest (highest) pixel in some
-// column of c0 .. c1.
+// column of c0 .. c1. Taken from the edge inward: once a line's bound
+// (least_inward) lies beyond the nearest yet found at each of the three
+// columns, no further line is nearer; once it rules a line out against an
+// anchor at c0 and at c1, it rules out every further line too.
 template <bool Lowest>
 void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
                      std::vector<const Track*>& out) {
     const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
+    auto count = static_cast<std::ptrdiff_t>(run.size());
     const Track* nearest[3] = {begin, begin, begin};
     const std::int64_t columns[3] = {c0, c0 + (c1 - c0) / 2, c1};
-    double least[3] = {INFINITY, INFINITY, INFINITY};
-    for (const Track* t = begin; t != end; ++t)
+    double least[3] = {INFINITY, INFINITY, INFINITY}, offset[3];
+    for (int i = 0; i < 3; ++i) offset[i] = inward_offset<Lowest>(b, columns[i]);
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        bool may_be_nearer = false;
+        for (int i = 0; i < 3; ++i) may_be_nearer = may_be_nearer || least_inward<Lowest>(t, offset[i]) < least[i];
+        if (!may_be_nearer) break;
         for (int i = 0; i < 3; ++i) {
-            double v = inward<Lowest>(*t, columns[i]);
+            double v = inward<Lowest>(t, columns[i]);
             if (v < least[i]) {
                 least[i] = v;
-                nearest[i] = t;
+                nearest[i] = &t;
             }
         }
+    }
     // The same values may_bound would find for each line, found once.
     Anchor anchors[3];
     for (int i = 0; i < 3; ++i) {
@@ -269,9 +305,18 @@ void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
         double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
         anchors[i] = {inward<Lowest>(e, c0), inward<Lowest>(e, c1), margin};
     }
+    auto ruled_out_from_here = [&](const Track& t) {
+        double t0 = least_inward<Lowest>(t, offset[0]), t1 = least_inward<Lowest>(t, offset[2]);
+        for (const Anchor& e : anchors)
+            if (t0 - e.at_c0 > e.margin && t1 - e.at_c1 > e.margin) return true;
+        return false;
+    };
     out.clear();
-    for (const Track* t = begin; t != end; ++t)
-        if (may_bound<Lowest>(*t, anchors, c0, c1)) out.push_back(t);
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        if (ruled_out_from_here(t)) break;
+        if (may_bound<Lowest>(t, anchors, c0, c1)) out.push_back(&t);
+    }
 }
 
 // The integers c in [lo, hi] with a < m c < b, give or take one.
@@ -351,8 +396,12 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
         bool take_first = Lowest == (inc_w >= 0);
         Slack slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
         auto per_column = static_cast<std::int64_t>(b.seq->per_K);
-        for (std::int64_t start = lo; start <= hi;) {  // the first sample of a column
-            std::int32_t column = pixel_along(ln, ux, K[start], slack_u);
+        // A sample moves u by a step, less than a pixel: each column after
+        // the first is the one next to the column before.
+        std::int32_t next = (ux ? ln.incx : ln.incy) > 0 ? 1 : -1;
+        std::int32_t column = pixel_along(ln, ux, K[lo], slack_u);
+        for (std::int64_t start = lo; start <= hi; column += next) {  // the first sample of a column
+            PLIX_ASSERT(pixel_along(ln, ux, K[start], slack_u) == column);
             auto in_column = [&](std::int64_t n) { return n <= hi && pixel_along(ln, ux, K[n], slack_u) == column; };
             std::int64_t end = std::min(start + per_column, hi + 1);  // the first sample beyond it
             if (in_column(end)) {
@@ -439,6 +488,17 @@ void fill_run(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
     }
 }
 
+// A sample index near the first at which the line, within the table of
+// first positions, reaches column c in its direction: the positions K step
+// about 1 / per_K apart, from a u of start + 0.49 at K = 0. A guess only.
+std::int64_t index_near_column(const Band& b, const Line& ln, std::int64_t c, std::int64_t lo,
+                               std::int64_t hi) {
+    double start = static_cast<double>(b.ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    bool rising = (b.ux ? ln.incx : ln.incy) > 0;
+    double K_edge = rising ? static_cast<double>(c) - start : start - static_cast<double>(c + 1);
+    return K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), lo, hi) : lo;
+}
+
 // Lowers `edge` (Lowest) or raises it to the w of the line's samples in
 // column c, which it crosses whole. Within the table of first positions the
 // column's first sample lies near (c - start) / step along the line: found
@@ -451,14 +511,12 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     const float* K = b.seq->head.data();
     bool ux = b.ux;
     double inc_w = ux ? ln.incy : ln.incx;
-    double start = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
     bool rising = (ux ? ln.incx : ln.incy) > 0;
     Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
     auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
     // Before column c in the line's direction, or in it.
     auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
-    double K_edge = rising ? static_cast<double>(c) - start : start - static_cast<double>(c + 1);
-    std::int64_t n = K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), t.lo, t.hi) : t.lo;
+    std::int64_t n = index_near_column(b, ln, c, t.lo, t.hi);
     while (n > t.lo && reached(n - 1)) --n;
     while (!reached(n)) ++n;  // the line crosses c whole: a sample lies in it
     if (Lowest != (inc_w >= 0)) {
@@ -483,33 +541,27 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
 // step, no further line can hold the edge.
 template <bool Lowest>
 std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
-    auto inward_at = [c](const Track& t) {
-        double at = t.at_column(c);
-        return Lowest ? at - t.half_spread() : -(at + t.half_spread());
-    };
-    double d = static_cast<double>(c - b.middle);
-    double drift = Lowest ? std::min(b.least_slope * d, b.most_slope * d) : -std::max(b.least_slope * d, b.most_slope * d);
-    auto least_inward = [&](const Track& t) {  // no more than inward_at(t)
-        return (Lowest ? t.at[MIDDLE] : -t.at[MIDDLE]) + drift - b.steepest / 2 - ROUNDING_MARGIN;
-    };
+    double offset = inward_offset<Lowest>(b, c);
     double widest = LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
-    std::ptrdiff_t count = end - begin, step = Lowest ? 1 : -1;
-    const Track* from = Lowest ? begin : end - 1;
-    const Track* e = from;
-    double nearest = inward_at(*e);
+    auto count = static_cast<std::ptrdiff_t>(end - begin);
+    const Track* e = &from_edge<Lowest>(begin, end, 0);
+    double nearest = inward<Lowest>(*e, c);
     std::ptrdiff_t seen = 0;
-    for (const Track* t = from; seen < count && least_inward(*t) <= nearest + widest; t += step, ++seen) {
-        double v = inward_at(*t);
+    for (; seen < count; ++seen) {
+        const Track& t = from_edge<Lowest>(begin, end, seen);
+        if (least_inward<Lowest>(t, offset) > nearest + widest) break;
+        double v = inward<Lowest>(t, c);
         if (v < nearest) {
             nearest = v;
-            e = t;
+            e = &t;
         }
     }
     double limit = nearest + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
     std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
-    const Track* t = from;
-    for (std::ptrdiff_t i = 0; i < seen; ++i, t += step)
-        if (inward_at(*t) <= limit) edge_of_line<Lowest>(b, *t, c, edge);
+    for (std::ptrdiff_t k = 0; k < seen; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        if (inward<Lowest>(t, c) <= limit) edge_of_line<Lowest>(b, t, c, edge);
+    }
     return edge;
 }
 
@@ -548,26 +600,40 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 // The samples of a line, all on the canvas and within the table of first
 // positions, in the columns it does not cross whole: u moves one way along
 // it, so they are those from its first sample on, and from its last back,
-// until one lies in a column it crosses whole.
+// until one lies in a column it crosses whole; and they lie in the column
+// just before the first it crosses whole and in the one just after the
+// last (cross_whole found those from the samples before and after it, and
+// all its samples lie on the canvas, at u >= 0). w moves one way too, by
+// less than a pixel a sample: a column's samples cover every pixel from
+// the first one's w to the last one's, and only those two are evaluated.
 template <Colour C>
-void plot_partial_columns(CanvasView canvas, const Track& t, bool ux,
-                          const SampleSequence& seq) {
-    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(seq.head.size()));
+void plot_partial_columns(CanvasView canvas, const Band& b, const Track& t) {
+    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(b.seq->head.size()));
     const Line& ln = *t.ln;
-    const float* K = seq.head.data();
-    Slack slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
-    auto plot_outside = [&](std::int64_t n) {
-        std::int32_t u = pixel_along(ln, ux, K[n], ux ? slack_x : slack_y);
-        if (u >= t.first && u <= t.last) return false;
-        std::int32_t w = pixel_along(ln, !ux, K[n], ux ? slack_y : slack_x);
-        std::int32_t x = ux ? u : w, y = ux ? w : u;
-        paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
-        return true;
+    const bool ux = b.ux;
+    const float* K = b.seq->head.data();
+    Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
+    auto partial = [&](std::int64_t n) {
+        std::int32_t u = pixel_along(ln, ux, K[n], slack_u);
+        return u < t.first || u > t.last;
     };
-    std::int64_t n = t.lo;
-    while (n <= t.hi && plot_outside(n)) ++n;
-    for (std::int64_t m = t.hi; m > n && plot_outside(m); --m) {
-    }
+    auto plot_column = [&](std::int64_t c, std::int64_t n0, std::int64_t n1) {  // samples n0 .. n1, all in c
+        if (n0 > n1) return;
+        PLIX_ASSERT(pixel_along(ln, ux, K[n0], slack_u) == c && pixel_along(ln, ux, K[n1], slack_u) == c);
+        std::int32_t w0 = pixel_along(ln, !ux, K[n0], slack_w);
+        std::int32_t w1 = n1 == n0 ? w0 : pixel_along(ln, !ux, K[n1], slack_w);
+        for (std::int32_t w = std::min(w0, w1); w <= std::max(w0, w1); ++w) {  // a pixel or two
+            std::int32_t x = ux ? static_cast<std::int32_t>(c) : w, y = ux ? w : static_cast<std::int32_t>(c);
+            paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
+        }
+    };
+    bool rising = (ux ? ln.incx : ln.incy) > 0;
+    std::int64_t in = t.lo;  // the first sample in a column it crosses whole
+    while (partial(in)) ++in;
+    std::int64_t out = t.hi;  // the last
+    while (out > in && partial(out)) --out;
+    plot_column(rising ? t.first - 1 : t.last + 1, t.lo, in - 1);
+    plot_column(rising ? t.last + 1 : t.first - 1, out + 1, t.hi);
 }
 
 // Each line of a run plots by its samples only the columns it does not
@@ -582,7 +648,7 @@ void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
         if (in_table) {
-            plot_partial_columns<C>(canvas, t, b.ux, *b.seq);
+            plot_partial_columns<C>(canvas, b, t);
             continue;
         }
         Span before = s, after = s;
