@@ -41,6 +41,11 @@ struct Track {
     std::int64_t first, last;  // the columns it crosses whole
     // Its w at the centre of the band's first, middle and last column.
     double at[3];
+    // Of a run drawn by its end columns (draw_ends): the columns just
+    // before its first whole column and after its last, in its direction,
+    // and the edges of each its samples there come near (Touch).
+    std::int64_t lead_column, trail_column;
+    unsigned lead_touch, trail_touch;
 
     double half_spread() const { return std::fabs(slope) / 2; }
     double at_column(std::int64_t c) const { return across + slope * (static_cast<double>(c) + 0.5); }
@@ -597,43 +602,187 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
     samples_clipped<C>(canvas, area, inside, *t.ln, seq, lo, hi);
 }
 
-// The samples of a line, all on the canvas and within the table of first
-// positions, in the columns it does not cross whole: u moves one way along
-// it, so they are those from its first sample on, and from its last back,
-// until one lies in a column it crosses whole; and they lie in the column
-// just before the first it crosses whole and in the one just after the
-// last (cross_whole found those from the samples before and after it, and
-// all its samples lie on the canvas, at u >= 0). w moves one way too, by
-// less than a pixel a sample: a column's samples cover every pixel from
-// the first one's w to the last one's, and only those two are evaluated.
-template <Colour C>
-void plot_partial_columns(CanvasView canvas, const Band& b, const Track& t) {
-    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(b.seq->head.size()));
+// Lines of a run that lie within the table of first positions and all on
+// the canvas are drawn in the columns where some of them start or end (the
+// run's end columns) column by column, as the band is, rather than line by
+// line. Why that is exact, in an end column c >= 1:
+// - A line's samples in c cover every pixel from the lowest w among them
+//   to the highest (w moves one way, by less than a pixel a sample). A line
+//   that crosses c whole has samples within a step (LARGEST_STEP) of both
+//   edges of c; one that starts in c (its lead column) has its last sample
+//   there within a step of the edge it leaves by, one that ends in c (its
+//   trail column) its first within a step of the edge it enters by.
+// - Two lines next to each other in the run's order that touch the same
+//   edge have samples there whose w differ by less than the `at` of the two
+//   at c differ, plus half the difference of their slopes and a step's
+//   worth of the larger slope: below one pixel, their pixels there touch
+//   or overlap. So the lines of c that come one after another, each two
+//   next to each other so joined, cover every pixel from their lowest to
+//   their highest.
+// - Those ends are found from the few lines least_inward cannot rule out,
+//   from the edge of the band inward: a line's samples in c lie within
+//   at(c) -+ |slope| / 2 whether it crosses c whole or not.
+// Column 0, which takes two units of position, is left to the lines' own
+// samples.
+enum Touch : unsigned { TOUCHES_NONE = 0, TOUCHES_LOW = 1, TOUCHES_HIGH = 2, TOUCHES_BOTH = 3 };
+
+// The edges of column c whose neighbourhood a line's samples in c reach.
+unsigned touching(const Track& t, std::int64_t c) {
+    if (t.first <= c && c <= t.last) return TOUCHES_BOTH;
+    if (c == t.lead_column) return t.lead_touch;
+    if (c == t.trail_column) return t.trail_touch;
+    return TOUCHES_NONE;
+}
+
+// Whether the pixels of lines s and t, next to each other, touch or overlap
+// in column c, where their `at` are at_s and at_t, and where they touch the
+// same edge.
+bool joined(const Track& s, unsigned touch_s, double at_s, const Track& t, unsigned touch_t, double at_t) {
+    if ((touch_s & touch_t) == 0) return false;
+    double apart = std::fabs(at_s - at_t) + std::fabs(s.slope - t.slope) / 2 +
+                   LARGEST_STEP * std::max(std::fabs(s.slope), std::fabs(t.slope));
+    return apart < 1 - ROUNDING_MARGIN;
+}
+
+// Finds where the lines of a run have samples outside their whole columns:
+// by how cross_whole found those columns from the samples before and after
+// the line, and since all its samples lie at u >= 0, only in its lead and
+// trail columns; its first and last samples tell whether it has any there.
+void find_end_columns(const Band& b, Track& t) {
     const Line& ln = *t.ln;
-    const bool ux = b.ux;
     const float* K = b.seq->head.data();
-    Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
-    auto partial = [&](std::int64_t n) {
-        std::int32_t u = pixel_along(ln, ux, K[n], slack_u);
-        return u < t.first || u > t.last;
-    };
-    auto plot_column = [&](std::int64_t c, std::int64_t n0, std::int64_t n1) {  // samples n0 .. n1, all in c
-        if (n0 > n1) return;
-        PLIX_ASSERT(pixel_along(ln, ux, K[n0], slack_u) == c && pixel_along(ln, ux, K[n1], slack_u) == c);
-        std::int32_t w0 = pixel_along(ln, !ux, K[n0], slack_w);
-        std::int32_t w1 = n1 == n0 ? w0 : pixel_along(ln, !ux, K[n1], slack_w);
-        for (std::int32_t w = std::min(w0, w1); w <= std::max(w0, w1); ++w) {  // a pixel or two
-            std::int32_t x = ux ? static_cast<std::int32_t>(c) : w, y = ux ? w : static_cast<std::int32_t>(c);
-            paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
+    Slack slack_u = line_slack(ln, b.ux, K[t.hi]);
+    bool rising = (b.ux ? ln.incx : ln.incy) > 0;
+    t.lead_column = rising ? t.first - 1 : t.last + 1;
+    t.trail_column = rising ? t.last + 1 : t.first - 1;
+    std::int32_t u_first = pixel_along(ln, b.ux, K[t.lo], slack_u), u_last = pixel_along(ln, b.ux, K[t.hi], slack_u);
+    PLIX_ASSERT(u_first == t.lead_column || (t.first <= u_first && u_first <= t.last));
+    PLIX_ASSERT(u_last == t.trail_column || (t.first <= u_last && u_last <= t.last));
+    t.lead_touch = u_first != t.lead_column ? TOUCHES_NONE : rising ? TOUCHES_HIGH : TOUCHES_LOW;
+    t.trail_touch = u_last != t.trail_column ? TOUCHES_NONE : rising ? TOUCHES_LOW : TOUCHES_HIGH;
+}
+
+// The samples n0 .. n1 of line t in its lead column (`lead`) or its trail
+// column: from its first sample on, or its last back, while they lie there.
+void end_samples(const Band& b, const Track& t, bool lead, std::int64_t& n0, std::int64_t& n1) {
+    const Line& ln = *t.ln;
+    const float* K = b.seq->head.data();
+    Slack slack_u = line_slack(ln, b.ux, K[t.hi]);
+    std::int64_t c = lead ? t.lead_column : t.trail_column;
+    auto in_column = [&](std::int64_t n) { return pixel_along(ln, b.ux, K[n], slack_u) == c; };
+    n0 = n1 = lead ? t.lo : t.hi;
+    if (lead)
+        while (n1 < t.hi && in_column(n1 + 1)) ++n1;
+    else
+        while (n0 > t.lo && in_column(n0 - 1)) --n0;
+}
+
+// Lowers `edge` (Lowest) or raises it to the w of line t's samples in its
+// lead or trail column c. w moves one way: the lowest (highest) lies at the
+// first of them or at the last, and where that is the line's own first or
+// last sample, the others need not be found.
+template <bool Lowest>
+void edge_of_end(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
+    const Line& ln = *t.ln;
+    const float* K = b.seq->head.data();
+    bool lead = c == t.lead_column;
+    bool at_first = Lowest == ((b.ux ? ln.incy : ln.incx) >= 0);  // of the samples in c
+    std::int64_t n = lead ? t.lo : t.hi;
+    if (at_first != lead) {
+        std::int64_t n0, n1;
+        end_samples(b, t, lead, n0, n1);
+        n = lead ? n1 : n0;
+    }
+    std::int32_t w = pixel_along(ln, !b.ux, K[n], line_slack(ln, !b.ux, K[t.hi]));
+    edge = Lowest ? std::min(edge, w) : std::max(edge, w);
+}
+
+// The lowest pixel (Lowest) or the highest that the lines begin .. end - 1
+// with samples in end column c reach there, taken from the edge inward
+// until least_inward rules out every further line.
+template <bool Lowest>
+std::int32_t edge_of_joined(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
+    double offset = inward_offset<Lowest>(b, c);
+    std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
+    for (std::ptrdiff_t k = 0; k < end - begin; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        unsigned touch = touching(t, c);
+        if (touch == TOUCHES_NONE) continue;
+        // Every sample of t in c lies at w >= bound (Lowest), or <= -bound.
+        double bound = least_inward<Lowest>(t, offset);
+        std::int32_t reach = trunc_i32(Lowest ? bound : -bound);
+        if (Lowest ? reach >= edge : reach <= edge) break;
+        if (touch == TOUCHES_BOTH)
+            edge_of_line<Lowest>(b, t, c, edge);
+        else
+            edge_of_end<Lowest>(b, t, c, edge);
+    }
+    return edge;
+}
+
+// Sets the pixels of end column c >= 1: for each stretch of the run's lines
+// with samples there, each joined to the one before, from their lowest
+// pixel to their highest.
+template <Colour C>
+void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) {
+    const Track* t = b.tracks.data() + run.begin;
+    const Track* end = b.tracks.data() + run.end;
+    while (t != end) {
+        unsigned touch = touching(*t, c);
+        if (touch == TOUCHES_NONE) {
+            ++t;
+            continue;
         }
-    };
-    bool rising = (ux ? ln.incx : ln.incy) > 0;
-    std::int64_t in = t.lo;  // the first sample in a column it crosses whole
-    while (partial(in)) ++in;
-    std::int64_t out = t.hi;  // the last
-    while (out > in && partial(out)) --out;
-    plot_column(rising ? t.first - 1 : t.last + 1, t.lo, in - 1);
-    plot_column(rising ? t.last + 1 : t.first - 1, out + 1, t.hi);
+        const Track* from = t;
+        const Track* last = t;  // the last line of the stretch with samples in c
+        double at = t->at_column(c);
+        for (++t; t != end; ++t) {
+            unsigned next = touching(*t, c);
+            if (next == TOUCHES_NONE) continue;
+            double at_next = t->at_column(c);
+            if (!joined(*last, touch, at, *t, next, at_next)) break;
+            last = t;
+            touch = next;
+            at = at_next;
+        }
+        std::int32_t w0 = edge_of_joined<true>(b, from, last + 1, c);
+        std::int32_t w1 = edge_of_joined<false>(b, from, last + 1, c);
+        set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c), w0, w1);
+    }
+}
+
+// Plots a line's samples in its lead or trail column 0, the pixels from
+// the first one's w to the last one's.
+template <Colour C>
+void plot_end_samples(CanvasView canvas, const Band& b, const Track& t, bool lead) {
+    const Line& ln = *t.ln;
+    const float* K = b.seq->head.data();
+    Slack slack_w = line_slack(ln, !b.ux, K[t.hi]);
+    std::int64_t n0, n1;
+    end_samples(b, t, lead, n0, n1);
+    std::int32_t w0 = pixel_along(ln, !b.ux, K[n0], slack_w), w1 = pixel_along(ln, !b.ux, K[n1], slack_w);
+    set_across<C>(canvas, b.ux, 0, std::min(w0, w1), std::max(w0, w1));
+}
+
+// The run's lines, all within the table and on the canvas, in its end
+// columns: every column from the one before the first any line crosses
+// whole to the one after the last, but those fill_run fills.
+template <Colour C>
+void draw_ends(CanvasView canvas, Band& b, Run run) {
+    for (std::size_t i = run.begin; i < run.end; ++i) find_end_columns(b, b.tracks[i]);
+    for (std::int64_t c = run.any_first - 1; c <= run.any_last + 1; ++c) {
+        if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled by fill_run
+        if (c > run.any_last + 1) break;
+        if (c > 0) {
+            fill_end_column<C>(canvas, b, run, c);
+            continue;
+        }
+        for (std::size_t i = run.begin; i < run.end; ++i) {
+            const Track& t = b.tracks[i];
+            if (t.lead_touch != TOUCHES_NONE && t.lead_column == 0) plot_end_samples<C>(canvas, b, t, true);
+            if (t.trail_touch != TOUCHES_NONE && t.trail_column == 0) plot_end_samples<C>(canvas, b, t, false);
+        }
+    }
 }
 
 // Each line of a run plots by its samples only the columns it does not
@@ -645,19 +794,16 @@ void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
     bool in_table = inside;
     for (std::size_t i = run.begin; i < run.end; ++i)
         in_table = in_table && b.tracks[i].hi < static_cast<std::int64_t>(b.seq->head.size());
+    fill_run<C>(canvas, s, inside, b, run);
+    if (in_table) return draw_ends<C>(canvas, b, run);
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
-        if (in_table) {
-            plot_partial_columns<C>(canvas, b, t);
-            continue;
-        }
         Span before = s, after = s;
         before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, t.first));
         after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, t.last + 1));
         draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, before);
         draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, after);
     }
-    fill_run<C>(canvas, s, inside, b, run);
     std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
     std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
     for (std::int64_t c = lo; c <= hi; ++c) {
