@@ -615,10 +615,11 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 // - Two lines next to each other in the run's order that touch the same
 //   edge have samples there whose w differ by less than the `at` of the two
 //   at c differ, plus half the difference of their slopes and a step's
-//   worth of the larger slope: below one pixel, their pixels there touch
-//   or overlap. So the lines of c that come one after another, each two
-//   next to each other so joined, cover every pixel from their lowest to
-//   their highest.
+//   worth of the larger slope (joining_spread, taken for the whole band):
+//   below one pixel, their pixels there touch or overlap. So the lines of c
+//   that come one after another, each two next to each other so joined,
+//   cover every pixel from their lowest to their highest. A stretch cut
+//   where it need not be is always exact: each part is filled on its own.
 // - Those ends are found from the few lines least_inward cannot rule out,
 //   from the edge of the band inward: a line's samples in c lie within
 //   at(c) -+ |slope| / 2 whether it crosses c whole or not.
@@ -634,14 +635,17 @@ unsigned touching(const Track& t, std::int64_t c) {
     return TOUCHES_NONE;
 }
 
-// Whether the pixels of lines s and t, next to each other, touch or overlap
-// in column c, where their `at` are at_s and at_t, and where they touch the
-// same edge.
-bool joined(const Track& s, unsigned touch_s, double at_s, const Track& t, unsigned touch_t, double at_t) {
-    if ((touch_s & touch_t) == 0) return false;
-    double apart = std::fabs(at_s - at_t) + std::fabs(s.slope - t.slope) / 2 +
-                   LARGEST_STEP * std::max(std::fabs(s.slope), std::fabs(t.slope));
-    return apart < 1 - ROUNDING_MARGIN;
+// What two lines of the band near the same edge of a column may lie
+// apart by, beyond the difference of their `at` there.
+double joining_spread(const Band& b) {
+    return (b.most_slope - b.least_slope) / 2 + LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
+}
+
+// Whether the pixels of two lines next to each other, which touch the
+// edges touch_s and touch_t of a column and whose `at` there are at_s and
+// at_t, touch or overlap.
+bool joined(unsigned touch_s, double at_s, unsigned touch_t, double at_t, double spread) {
+    return (touch_s & touch_t) != 0 && std::fabs(at_s - at_t) + spread < 1;
 }
 
 // Finds where the lines of a run have samples outside their whole columns:
@@ -727,6 +731,7 @@ template <Colour C>
 void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) {
     const Track* t = b.tracks.data() + run.begin;
     const Track* end = b.tracks.data() + run.end;
+    double spread = joining_spread(b);
     while (t != end) {
         unsigned touch = touching(*t, c);
         if (touch == TOUCHES_NONE) {
@@ -740,7 +745,7 @@ void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) 
             unsigned next = touching(*t, c);
             if (next == TOUCHES_NONE) continue;
             double at_next = t->at_column(c);
-            if (!joined(*last, touch, at, *t, next, at_next)) break;
+            if (!joined(touch, at, next, at_next, spread)) break;
             last = t;
             touch = next;
             at = at_next;
