@@ -261,10 +261,10 @@ void patch_rows(std::vector<std::uint8_t>& c, int BX, int first, int count, std:
 }
 
 // Short strokes, 6 to 60 pixels long and up to 7 wide, as most of a long
-// file's lines are: their lines' partial columns are painted from their end
-// samples, each column is taken from the one before, the bounding lines are
-// sought from the band's edge inward, and the first end's pixel may tell
-// that a stroke is not done. Near the origin and a million pixels up (where
+// file's lines are: the columns where their lines start and end are drawn
+// column by column, each column of a line is taken from the one before, the
+// bounding lines are sought from the band's edge inward, and the first
+// end's pixel may tell that a stroke is not done. Near the origin and a million pixels up (where
 // a float holds a sixteenth of a pixel, and beyond the bands' range), on
 // partly black canvases, whole and in stripes of rows and of columns, they
 // equal the plain loop. Only the window of rows strokes can reach is set and
