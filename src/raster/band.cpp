@@ -623,8 +623,9 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 // - Those ends are found from the few lines least_inward cannot rule out,
 //   from the edge of the band inward: a line's samples in c lie within
 //   at(c) -+ |slope| / 2 whether it crosses c whole or not.
-// Column 0, which takes two units of position, is left to the lines' own
-// samples.
+// Column 0, which takes two units of position, is never an end column
+// there: a stroke inside the area keeps its samples a few pixels off its
+// edges (the margin of its reach).
 enum Touch : unsigned { TOUCHES_NONE = 0, TOUCHES_LOW = 1, TOUCHES_HIGH = 2, TOUCHES_BOTH = 3 };
 
 // The edges of column c whose neighbourhood a line's samples in c reach.
@@ -756,37 +757,19 @@ void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) 
     }
 }
 
-// Plots a line's samples in its lead or trail column 0, the pixels from
-// the first one's w to the last one's.
-template <Colour C>
-void plot_end_samples(CanvasView canvas, const Band& b, const Track& t, bool lead) {
-    const Line& ln = *t.ln;
-    const float* K = b.seq->head.data();
-    Slack slack_w = line_slack(ln, !b.ux, K[t.hi]);
-    std::int64_t n0, n1;
-    end_samples(b, t, lead, n0, n1);
-    std::int32_t w0 = pixel_along(ln, !b.ux, K[n0], slack_w), w1 = pixel_along(ln, !b.ux, K[n1], slack_w);
-    set_across<C>(canvas, b.ux, 0, std::min(w0, w1), std::max(w0, w1));
-}
-
 // The run's lines, all within the table and on the canvas, in its end
 // columns: every column from the one before the first any line crosses
 // whole to the one after the last, but those fill_run fills.
 template <Colour C>
 void draw_ends(CanvasView canvas, Band& b, Run run) {
+    // The lines lie inside the area, and so, by the margin of the stroke's
+    // reach, some pixels off column 0.
+    PLIX_ASSERT(run.any_first > 1);
     for (std::size_t i = run.begin; i < run.end; ++i) find_end_columns(b, b.tracks[i]);
     for (std::int64_t c = run.any_first - 1; c <= run.any_last + 1; ++c) {
         if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled by fill_run
         if (c > run.any_last + 1) break;
-        if (c > 0) {
-            fill_end_column<C>(canvas, b, run, c);
-            continue;
-        }
-        for (std::size_t i = run.begin; i < run.end; ++i) {
-            const Track& t = b.tracks[i];
-            if (t.lead_touch != TOUCHES_NONE && t.lead_column == 0) plot_end_samples<C>(canvas, b, t, true);
-            if (t.trail_touch != TOUCHES_NONE && t.trail_column == 0) plot_end_samples<C>(canvas, b, t, false);
-        }
+        fill_end_column<C>(canvas, b, run, c);
     }
 }
 
