@@ -250,6 +250,75 @@ TEST(Shortcuts, WideBandsEqualThePlainLoop) {
     }
 }
 
+// Rows first .. first + count - 1 of a canvas W pixels wide: white, black,
+// or white with black blobs and stray pixels.
+void patch_rows(std::vector<std::uint8_t>& c, int BX, int first, int count, std::mt19937& rng) {
+    auto row = c.begin() + static_cast<std::ptrdiff_t>(first) * BX;
+    std::uniform_int_distribution<int> kind(0, 3), byte(0, 255), at(0, BX * count - 1), start(0, count - 20);
+    std::fill(row, row + BX * count, kind(rng) == 1 ? 0x00 : 0xFF);
+    if (kind(rng) >= 2) {
+        int y0 = start(rng);
+        for (int y = y0; y < y0 + 20; ++y) std::fill(row + y * BX + 1, row + y * BX + 4, 0x00);
+        for (int i = 0; i < 60; ++i) row[at(rng)] = static_cast<std::uint8_t>(byte(rng));
+    }
+}
+
+// Short strokes, 6 to 60 pixels long and up to 7 wide, as most of a long
+// file's lines are: the columns where their lines start and end are drawn
+// column by column, each column of a line is taken from the one before, the
+// bounding lines are sought from the band's edge inward, and the first
+// end's pixel may tell that a stroke is not done. Near the origin and a million pixels up (where
+// a float holds a sixteenth of a pixel, and beyond the bands' range), on
+// partly black canvases, whole and in stripes of rows and of columns, they
+// equal the plain loop. Only the window of rows strokes can reach is set and
+// compared each time; the canvases are compared whole at the end, so that a
+// pixel set outside it shows too.
+TEST(Shortcuts, ShortStrokesEqualThePlainLoop) {
+    // A stroke from about the middle row reaches no row beyond the window.
+    constexpr int W = 64, BX = W / 8, ROWS = 136;
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> length(6, 60), half(0, 3), pick(0, 3), across(4, W - 5), up(65, 71);
+    std::uniform_real_distribution<double> turn(0, 6.283185307179586);
+    for (int base : {0, (1 << 20) - 200, (1 << 20) + 100}) {
+        const int H = base + ROWS;
+        std::vector<std::uint8_t> plain(static_cast<std::size_t>(BX) * H, 0xFF);
+        auto whole = plain, by_rows = plain, by_columns = plain;
+        auto window = [&](const std::vector<std::uint8_t>& c) {
+            return std::vector<std::uint8_t>(c.begin() + std::ptrdiff_t{base} * BX, c.end());
+        };
+        for (int i = 0; i < 400; ++i) {
+            int x0 = across(rng), y0 = base + up(rng), n = length(rng), h = half(rng);
+            double a = turn(rng);
+            int x1 = x0 + static_cast<int>(std::lround(n * std::cos(a)));
+            int y1 = y0 + static_cast<int>(std::lround(n * std::sin(a)));
+            double from = pick(rng) == 0 ? fraction(rng) : 0, to = pick(rng) == 0 ? fraction(rng) : 1;
+            bool white = pick(rng) == 0;
+            patch_rows(plain, BX, base, ROWS, rng);
+            auto rows = plain.begin() + std::ptrdiff_t{base} * BX;
+            for (auto* c : {&whole, &by_rows, &by_columns})
+                std::copy(rows, plain.end(), c->begin() + std::ptrdiff_t{base} * BX);
+            Stroke s = make_stroke(x0, y0, x1, y1, from, to, h);
+            test::in_colour(white, [&](auto colour) {
+                constexpr Colour C = decltype(colour)::value;
+                stroke_plain<C>({plain.data(), BX, H}, s);
+                stroke<C>({whole.data(), BX, H}, whole_canvas(BX, H), s);
+                for (int y = base; y < H; y += 4) stroke<C>({by_rows.data(), BX, H}, {0, W, y, y + 4}, s);
+                for (int x = 0; x < W; x += 8) stroke<C>({by_columns.data(), BX, H}, {x, x + 8, 0, H}, s);
+            });
+            std::string what = (white ? "white " : "black ") + std::to_string(x0) + ',' + std::to_string(y0) +
+                               " to " + std::to_string(x1) + ',' + std::to_string(y1) + " from " +
+                               std::to_string(from) + " to " + std::to_string(to) + " half " + std::to_string(h);
+            auto expected = window(plain);
+            ASSERT_EQ(window(whole), expected) << what;
+            ASSERT_EQ(window(by_rows), expected) << "rows: " << what;
+            ASSERT_EQ(window(by_columns), expected) << "columns: " << what;
+        }
+        EXPECT_EQ(whole, plain) << "below row " << base;
+        EXPECT_EQ(by_rows, plain) << "below row " << base;
+        EXPECT_EQ(by_columns, plain) << "below row " << base;
+    }
+}
+
 TEST(Shortcuts, ThinLinesEqualThePlainLoop) {
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> near(-5, 70), far(-20000, 20000), pick(0, 2);

@@ -41,6 +41,11 @@ struct Track {
     std::int64_t first, last;  // the columns it crosses whole
     // Its w at the centre of the band's first, middle and last column.
     double at[3];
+    // Of a run drawn by its end columns (draw_ends): the columns just
+    // before its first whole column and after its last, in its direction,
+    // and the edges of each its samples there come near (Touch).
+    std::int64_t lead_column, trail_column;
+    unsigned lead_touch, trail_touch;
 
     double half_spread() const { return std::fabs(slope) / 2; }
     double at_column(std::int64_t c) const { return across + slope * (static_cast<double>(c) + 0.5); }
@@ -224,6 +229,32 @@ double inward(const Track& t, std::int64_t c) {
     return Lowest ? at - t.half_spread() : -(at + t.half_spread());
 }
 
+// A bound below inward<Lowest>(t, c) for every line of the band, from its
+// w at the middle column alone: at_column(c) and at[MIDDLE] differ by
+// slope * (c - middle), which lies between the band's least and most slope
+// times that, give or take the roundings (far below ROUNDING_MARGIN). The
+// bound is least_inward(t, inward_offset(b, c)).
+template <bool Lowest>
+double inward_offset(const Band& b, std::int64_t c) {
+    double d = static_cast<double>(c - b.middle);
+    double drift = Lowest ? std::min(b.least_slope * d, b.most_slope * d) : -std::max(b.least_slope * d, b.most_slope * d);
+    return drift - b.steepest / 2 - ROUNDING_MARGIN;
+}
+
+template <bool Lowest>
+double least_inward(const Track& t, double offset) {
+    return (Lowest ? t.at[MIDDLE] : -t.at[MIDDLE]) + offset;
+}
+
+// The k-th of the lines begin .. end - 1 from the edge of the band inward:
+// from the first for the lowest edge, from the last for the highest. The
+// lines are in the order of their at[MIDDLE], so that way the bound above
+// never falls.
+template <bool Lowest>
+const Track& from_edge(const Track* begin, const Track* end, std::ptrdiff_t k) {
+    return Lowest ? begin[k] : end[-1 - k];
+}
+
 // How far inward the line nearest the edge at c0, c1 or between reaches at
 // c0 and at c1, and the step's worth by which another line must stay
 // beyond it to be ruled out.
@@ -246,22 +277,32 @@ bool may_bound(const Track& t, const Anchor* anchors, std::int64_t c0, std::int6
 }
 
 // The lines of the run that can hold its lowest (highest) pixel in some
-// column of c0 .. c1.
+// column of c0 .. c1. Taken from the edge inward: once a line's bound
+// (least_inward) lies beyond the nearest yet found at each of the three
+// columns, no further line is nearer; once it rules a line out against an
+// anchor at c0 and at c1, it rules out every further line too.
 template <bool Lowest>
 void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
                      std::vector<const Track*>& out) {
     const Track *begin = b.tracks.data() + run.begin, *end = b.tracks.data() + run.end;
+    auto count = static_cast<std::ptrdiff_t>(run.size());
     const Track* nearest[3] = {begin, begin, begin};
     const std::int64_t columns[3] = {c0, c0 + (c1 - c0) / 2, c1};
-    double least[3] = {INFINITY, INFINITY, INFINITY};
-    for (const Track* t = begin; t != end; ++t)
+    double least[3] = {INFINITY, INFINITY, INFINITY}, offset[3];
+    for (int i = 0; i < 3; ++i) offset[i] = inward_offset<Lowest>(b, columns[i]);
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        bool may_be_nearer = false;
+        for (int i = 0; i < 3; ++i) may_be_nearer = may_be_nearer || least_inward<Lowest>(t, offset[i]) < least[i];
+        if (!may_be_nearer) break;
         for (int i = 0; i < 3; ++i) {
-            double v = inward<Lowest>(*t, columns[i]);
+            double v = inward<Lowest>(t, columns[i]);
             if (v < least[i]) {
                 least[i] = v;
-                nearest[i] = t;
+                nearest[i] = &t;
             }
         }
+    }
     // The same values may_bound would find for each line, found once.
     Anchor anchors[3];
     for (int i = 0; i < 3; ++i) {
@@ -269,9 +310,18 @@ void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
         double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
         anchors[i] = {inward<Lowest>(e, c0), inward<Lowest>(e, c1), margin};
     }
+    auto ruled_out_from_here = [&](const Track& t) {
+        double t0 = least_inward<Lowest>(t, offset[0]), t1 = least_inward<Lowest>(t, offset[2]);
+        for (const Anchor& e : anchors)
+            if (t0 - e.at_c0 > e.margin && t1 - e.at_c1 > e.margin) return true;
+        return false;
+    };
     out.clear();
-    for (const Track* t = begin; t != end; ++t)
-        if (may_bound<Lowest>(*t, anchors, c0, c1)) out.push_back(t);
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        if (ruled_out_from_here(t)) break;
+        if (may_bound<Lowest>(t, anchors, c0, c1)) out.push_back(&t);
+    }
 }
 
 // The integers c in [lo, hi] with a < m c < b, give or take one.
@@ -351,8 +401,12 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
         bool take_first = Lowest == (inc_w >= 0);
         Slack slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
         auto per_column = static_cast<std::int64_t>(b.seq->per_K);
-        for (std::int64_t start = lo; start <= hi;) {  // the first sample of a column
-            std::int32_t column = pixel_along(ln, ux, K[start], slack_u);
+        // A sample moves u by a step, less than a pixel: each column after
+        // the first is the one next to the column before.
+        std::int32_t next = (ux ? ln.incx : ln.incy) > 0 ? 1 : -1;
+        std::int32_t column = pixel_along(ln, ux, K[lo], slack_u);
+        for (std::int64_t start = lo; start <= hi; column += next) {  // the first sample of a column
+            PLIX_ASSERT(pixel_along(ln, ux, K[start], slack_u) == column);
             auto in_column = [&](std::int64_t n) { return n <= hi && pixel_along(ln, ux, K[n], slack_u) == column; };
             std::int64_t end = std::min(start + per_column, hi + 1);  // the first sample beyond it
             if (in_column(end)) {
@@ -482,6 +536,17 @@ void fill_run(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
     }
 }
 
+// A sample index near the first at which the line, within the table of
+// first positions, reaches column c in its direction: the positions K step
+// about 1 / per_K apart, from a u of start + 0.49 at K = 0. A guess only.
+std::int64_t index_near_column(const Band& b, const Line& ln, std::int64_t c, std::int64_t lo,
+                               std::int64_t hi) {
+    double start = static_cast<double>(b.ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    bool rising = (b.ux ? ln.incx : ln.incy) > 0;
+    double K_edge = rising ? static_cast<double>(c) - start : start - static_cast<double>(c + 1);
+    return K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), lo, hi) : lo;
+}
+
 // Lowers `edge` (Lowest) or raises it to the w of the line's samples in
 // column c, which it crosses whole. Within the table of first positions the
 // column's first sample lies near (c - start) / step along the line: found
@@ -494,14 +559,12 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     const float* K = b.seq->head.data();
     bool ux = b.ux;
     double inc_w = ux ? ln.incy : ln.incx;
-    double start = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
     bool rising = (ux ? ln.incx : ln.incy) > 0;
     Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
     auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
     // Before column c in the line's direction, or in it.
     auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
-    double K_edge = rising ? static_cast<double>(c) - start : start - static_cast<double>(c + 1);
-    std::int64_t n = K_edge > 0 ? std::clamp(index_near_position(*b.seq, K_edge), t.lo, t.hi) : t.lo;
+    std::int64_t n = index_near_column(b, ln, c, t.lo, t.hi);
     while (n > t.lo && reached(n - 1)) --n;
     while (!reached(n)) ++n;  // the line crosses c whole: a sample lies in it
     if (Lowest != (inc_w >= 0)) {
@@ -526,33 +589,27 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
 // step, no further line can hold the edge.
 template <bool Lowest>
 std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
-    auto inward_at = [c](const Track& t) {
-        double at = t.at_column(c);
-        return Lowest ? at - t.half_spread() : -(at + t.half_spread());
-    };
-    double d = static_cast<double>(c - b.middle);
-    double drift = Lowest ? std::min(b.least_slope * d, b.most_slope * d) : -std::max(b.least_slope * d, b.most_slope * d);
-    auto least_inward = [&](const Track& t) {  // no more than inward_at(t)
-        return (Lowest ? t.at[MIDDLE] : -t.at[MIDDLE]) + drift - b.steepest / 2 - ROUNDING_MARGIN;
-    };
+    double offset = inward_offset<Lowest>(b, c);
     double widest = LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
-    std::ptrdiff_t count = end - begin, step = Lowest ? 1 : -1;
-    const Track* from = Lowest ? begin : end - 1;
-    const Track* e = from;
-    double nearest = inward_at(*e);
+    auto count = static_cast<std::ptrdiff_t>(end - begin);
+    const Track* e = &from_edge<Lowest>(begin, end, 0);
+    double nearest = inward<Lowest>(*e, c);
     std::ptrdiff_t seen = 0;
-    for (const Track* t = from; seen < count && least_inward(*t) <= nearest + widest; t += step, ++seen) {
-        double v = inward_at(*t);
+    for (; seen < count; ++seen) {
+        const Track& t = from_edge<Lowest>(begin, end, seen);
+        if (least_inward<Lowest>(t, offset) > nearest + widest) break;
+        double v = inward<Lowest>(t, c);
         if (v < nearest) {
             nearest = v;
-            e = t;
+            e = &t;
         }
     }
     double limit = nearest + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
     std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
-    const Track* t = from;
-    for (std::ptrdiff_t i = 0; i < seen; ++i, t += step)
-        if (inward_at(*t) <= limit) edge_of_line<Lowest>(b, *t, c, edge);
+    for (std::ptrdiff_t k = 0; k < seen; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        if (inward<Lowest>(t, c) <= limit) edge_of_line<Lowest>(b, t, c, edge);
+    }
     return edge;
 }
 
@@ -588,28 +645,174 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
     samples_clipped<C>(canvas, area, inside, *t.ln, seq, lo, hi);
 }
 
-// The samples of a line, all on the canvas and within the table of first
-// positions, in the columns it does not cross whole: u moves one way along
-// it, so they are those from its first sample on, and from its last back,
-// until one lies in a column it crosses whole.
-template <Colour C>
-void plot_partial_columns(CanvasView canvas, const Track& t, bool ux,
-                          const SampleSequence& seq) {
-    PLIX_ASSERT(t.hi < static_cast<std::int64_t>(seq.head.size()));
+// Lines of a run that lie within the table of first positions and all on
+// the canvas are drawn in the columns where some of them start or end (the
+// run's end columns) column by column, as the band is, rather than line by
+// line. Why that is exact, in an end column c >= 1:
+// - A line's samples in c cover every pixel from the lowest w among them
+//   to the highest (w moves one way, by less than a pixel a sample). A line
+//   that crosses c whole has samples within a step (LARGEST_STEP) of both
+//   edges of c; one that starts in c (its lead column) has its last sample
+//   there within a step of the edge it leaves by, one that ends in c (its
+//   trail column) its first within a step of the edge it enters by.
+// - Two lines next to each other in the run's order that touch the same
+//   edge have samples there whose w differ by less than the `at` of the two
+//   at c differ, plus half the difference of their slopes and a step's
+//   worth of the larger slope (joining_spread, taken for the whole band):
+//   below one pixel, their pixels there touch or overlap. So the lines of c
+//   that come one after another, each two next to each other so joined,
+//   cover every pixel from their lowest to their highest. A stretch cut
+//   where it need not be is always exact: each part is filled on its own.
+// - Those ends are found from the few lines least_inward cannot rule out,
+//   from the edge of the band inward: a line's samples in c lie within
+//   at(c) -+ |slope| / 2 whether it crosses c whole or not.
+// Column 0, which takes two units of position, is never an end column
+// there: a stroke inside the area keeps its samples a few pixels off its
+// edges (the margin of its reach).
+enum Touch : unsigned { TOUCHES_NONE = 0, TOUCHES_LOW = 1, TOUCHES_HIGH = 2, TOUCHES_BOTH = 3 };
+
+// The edges of column c whose neighbourhood a line's samples in c reach.
+unsigned touching(const Track& t, std::int64_t c) {
+    if (t.first <= c && c <= t.last) return TOUCHES_BOTH;
+    if (c == t.lead_column) return t.lead_touch;
+    if (c == t.trail_column) return t.trail_touch;
+    return TOUCHES_NONE;
+}
+
+// What two lines of the band near the same edge of a column may lie
+// apart by, beyond the difference of their `at` there.
+double joining_spread(const Band& b) {
+    return (b.most_slope - b.least_slope) / 2 + LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
+}
+
+// Whether the pixels of two lines next to each other, which touch the
+// edges touch_s and touch_t of a column and whose `at` there are at_s and
+// at_t, touch or overlap.
+bool joined(unsigned touch_s, double at_s, unsigned touch_t, double at_t, double spread) {
+    return (touch_s & touch_t) != 0 && std::fabs(at_s - at_t) + spread < 1;
+}
+
+// Finds where the lines of a run have samples outside their whole columns:
+// by how cross_whole found those columns from the samples before and after
+// the line, and since all its samples lie at u >= 0, only in its lead and
+// trail columns; its first and last samples tell whether it has any there.
+void find_end_columns(const Band& b, Track& t) {
     const Line& ln = *t.ln;
-    const float* K = seq.head.data();
-    Slack slack_x = line_slack(ln, true, K[t.hi]), slack_y = line_slack(ln, false, K[t.hi]);
-    auto plot_outside = [&](std::int64_t n) {
-        std::int32_t u = pixel_along(ln, ux, K[n], ux ? slack_x : slack_y);
-        if (u >= t.first && u <= t.last) return false;
-        std::int32_t w = pixel_along(ln, !ux, K[n], ux ? slack_y : slack_x);
-        std::int32_t x = ux ? u : w, y = ux ? w : u;
-        paint_bits<C>(byte_of(canvas, x, y), pixel_bit(x));
-        return true;
-    };
-    std::int64_t n = t.lo;
-    while (n <= t.hi && plot_outside(n)) ++n;
-    for (std::int64_t m = t.hi; m > n && plot_outside(m); --m) {
+    const float* K = b.seq->head.data();
+    Slack slack_u = line_slack(ln, b.ux, K[t.hi]);
+    bool rising = (b.ux ? ln.incx : ln.incy) > 0;
+    t.lead_column = rising ? t.first - 1 : t.last + 1;
+    t.trail_column = rising ? t.last + 1 : t.first - 1;
+    std::int32_t u_first = pixel_along(ln, b.ux, K[t.lo], slack_u), u_last = pixel_along(ln, b.ux, K[t.hi], slack_u);
+    PLIX_ASSERT(u_first == t.lead_column || (t.first <= u_first && u_first <= t.last));
+    PLIX_ASSERT(u_last == t.trail_column || (t.first <= u_last && u_last <= t.last));
+    t.lead_touch = u_first != t.lead_column ? TOUCHES_NONE : rising ? TOUCHES_HIGH : TOUCHES_LOW;
+    t.trail_touch = u_last != t.trail_column ? TOUCHES_NONE : rising ? TOUCHES_LOW : TOUCHES_HIGH;
+}
+
+// The samples n0 .. n1 of line t in its lead column (`lead`) or its trail
+// column: from its first sample on, or its last back, while they lie there.
+void end_samples(const Band& b, const Track& t, bool lead, std::int64_t& n0, std::int64_t& n1) {
+    const Line& ln = *t.ln;
+    const float* K = b.seq->head.data();
+    Slack slack_u = line_slack(ln, b.ux, K[t.hi]);
+    std::int64_t c = lead ? t.lead_column : t.trail_column;
+    auto in_column = [&](std::int64_t n) { return pixel_along(ln, b.ux, K[n], slack_u) == c; };
+    n0 = n1 = lead ? t.lo : t.hi;
+    if (lead)
+        while (n1 < t.hi && in_column(n1 + 1)) ++n1;
+    else
+        while (n0 > t.lo && in_column(n0 - 1)) --n0;
+}
+
+// Lowers `edge` (Lowest) or raises it to the w of line t's samples in its
+// lead or trail column c. w moves one way: the lowest (highest) lies at the
+// first of them or at the last, and where that is the line's own first or
+// last sample, the others need not be found.
+template <bool Lowest>
+void edge_of_end(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
+    const Line& ln = *t.ln;
+    const float* K = b.seq->head.data();
+    bool lead = c == t.lead_column;
+    bool at_first = Lowest == ((b.ux ? ln.incy : ln.incx) >= 0);  // of the samples in c
+    std::int64_t n = lead ? t.lo : t.hi;
+    if (at_first != lead) {
+        std::int64_t n0, n1;
+        end_samples(b, t, lead, n0, n1);
+        n = lead ? n1 : n0;
+    }
+    std::int32_t w = pixel_along(ln, !b.ux, K[n], line_slack(ln, !b.ux, K[t.hi]));
+    edge = Lowest ? std::min(edge, w) : std::max(edge, w);
+}
+
+// The lowest pixel (Lowest) or the highest that the lines begin .. end - 1
+// with samples in end column c reach there, taken from the edge inward
+// until least_inward rules out every further line.
+template <bool Lowest>
+std::int32_t edge_of_joined(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
+    double offset = inward_offset<Lowest>(b, c);
+    std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
+    for (std::ptrdiff_t k = 0; k < end - begin; ++k) {
+        const Track& t = from_edge<Lowest>(begin, end, k);
+        unsigned touch = touching(t, c);
+        if (touch == TOUCHES_NONE) continue;
+        // Every sample of t in c lies at w >= bound (Lowest), or <= -bound.
+        double bound = least_inward<Lowest>(t, offset);
+        std::int32_t reach = trunc_i32(Lowest ? bound : -bound);
+        if (Lowest ? reach >= edge : reach <= edge) break;
+        if (touch == TOUCHES_BOTH)
+            edge_of_line<Lowest>(b, t, c, edge);
+        else
+            edge_of_end<Lowest>(b, t, c, edge);
+    }
+    return edge;
+}
+
+// Sets the pixels of end column c >= 1: for each stretch of the run's lines
+// with samples there, each joined to the one before, from their lowest
+// pixel to their highest.
+template <Colour C>
+void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) {
+    const Track* t = b.tracks.data() + run.begin;
+    const Track* end = b.tracks.data() + run.end;
+    double spread = joining_spread(b);
+    while (t != end) {
+        unsigned touch = touching(*t, c);
+        if (touch == TOUCHES_NONE) {
+            ++t;
+            continue;
+        }
+        const Track* from = t;
+        const Track* last = t;  // the last line of the stretch with samples in c
+        double at = t->at_column(c);
+        for (++t; t != end; ++t) {
+            unsigned next = touching(*t, c);
+            if (next == TOUCHES_NONE) continue;
+            double at_next = t->at_column(c);
+            if (!joined(touch, at, next, at_next, spread)) break;
+            last = t;
+            touch = next;
+            at = at_next;
+        }
+        std::int32_t w0 = edge_of_joined<true>(b, from, last + 1, c);
+        std::int32_t w1 = edge_of_joined<false>(b, from, last + 1, c);
+        set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c), w0, w1);
+    }
+}
+
+// The run's lines, all within the table and on the canvas, in its end
+// columns: every column from the one before the first any line crosses
+// whole to the one after the last, but those fill_run fills.
+template <Colour C>
+void draw_ends(CanvasView canvas, Band& b, Run run) {
+    // The lines lie inside the area, and so, by the margin of the stroke's
+    // reach, some pixels off column 0.
+    PLIX_ASSERT(run.any_first > 1);
+    for (std::size_t i = run.begin; i < run.end; ++i) find_end_columns(b, b.tracks[i]);
+    for (std::int64_t c = run.any_first - 1; c <= run.any_last + 1; ++c) {
+        if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled by fill_run
+        if (c > run.any_last + 1) break;
+        fill_end_column<C>(canvas, b, run, c);
     }
 }
 
@@ -622,19 +825,16 @@ void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
     bool in_table = inside;
     for (std::size_t i = run.begin; i < run.end; ++i)
         in_table = in_table && b.tracks[i].hi < static_cast<std::int64_t>(b.seq->head.size());
+    fill_run<C>(canvas, s, inside, b, run);
+    if (in_table) return draw_ends<C>(canvas, b, run);
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
-        if (in_table) {
-            plot_partial_columns<C>(canvas, t, b.ux, *b.seq);
-            continue;
-        }
         Span before = s, after = s;
         before.u_hi = static_cast<std::int32_t>(std::min<std::int64_t>(s.u_hi, t.first));
         after.u_lo = static_cast<std::int32_t>(std::max<std::int64_t>(s.u_lo, t.last + 1));
         draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, before);
         draw_end<C>(canvas, area, inside, t, b.ux, *b.seq, after);
     }
-    fill_run<C>(canvas, s, inside, b, run);
     std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
     std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
     for (std::int64_t c = lo; c <= hi; ++c) {

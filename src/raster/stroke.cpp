@@ -70,6 +70,10 @@ bool from_below_every_sample(double from, long double longest) {
 // while they are fewer bytes than the stroke has samples.
 template <Colour C>
 bool stroke_done(CanvasView canvas, Area area, const Stroke& s) {
+    // Most strokes fall on pixels not of their colour yet: where the first
+    // end is inked, its pixel lies in the footprint and tells so before the
+    // footprint is found. A false is always exact: the stroke is drawn.
+    if (!(s.from > 0) && in_area(area, s.x0, s.y0) && !span_done<C>(canvas, s.y0, s.x0, s.x0)) return false;
     long double samples = stroke_lines(s.half) * samples_a_pixel(s.half) * stroke_length(s);
     return footprint_done<C>(canvas, area, stroke_footprint(s), samples);
 }
