@@ -91,9 +91,12 @@ void send_batch(Engine& e) {
     b.filling.clear();
 }
 
-// Lets a figure wait for others; a full batch goes to the threads.
+// Lets a figure wait for others; a full batch goes to the threads. A batch
+// has its room once: a figure moved as the vector grows costs as much as
+// preparing it.
 void hold_back(Engine& e, FigureJob job, long double samples) {
     FigureBatch& b = e.batch;
+    if (b.filling.empty()) b.filling.reserve(BATCH_JOBS);
     b.filling.push_back(std::move(job));
     b.samples += samples;
     if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(e);
