@@ -86,15 +86,14 @@ void send_batch(Engine& e) {
     b.samples = 0;
     if (b.filling.empty()) return;
     int threads = thread_count(e);
-    draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
-               even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
-    b.filling.clear();
+    b.filling = draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
+                           even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
 }
 
 // Lets a figure wait for others; a full batch goes to the threads. A batch
-// has its room once: a figure moved as the vector grows costs as much as
+// has its room at once: a figure moved as the vector grows costs as much as
 // preparing it.
-void hold_back(Engine& e, FigureJob job, long double samples) {
+void hold_back(Engine& e, FigureJob&& job, long double samples) {
     FigureBatch& b = e.batch;
     if (b.filling.empty()) b.filling.reserve(BATCH_JOBS);
     b.filling.push_back(std::move(job));
@@ -166,7 +165,7 @@ std::size_t StrokeHash::operator()(const Stroke& s) const {
 
 int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.threads : usable_cpus(); }
 
-Drawn draw_figure(Engine& e, FigureJob job) {
+Drawn draw_figure(Engine& e, FigureJob&& job) {
     Canvas& c = e.canvas;
     prepare_job(job, c);
     if (job.work > e.options.max_figure_work) return Drawn::refused;

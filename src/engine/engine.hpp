@@ -95,7 +95,7 @@ enum class Drawn {
 // Draws the figure: by the plain loops when the options ask for them, at
 // once on a single thread, else in a batch with the figures around it.
 // What it returns does not depend on the drawing, so it is known at once.
-Drawn draw_figure(Engine& e, FigureJob job);
+Drawn draw_figure(Engine& e, FigureJob&& job);
 
 // Draws the figures still waiting. The canvas is complete only after it.
 void flush_figures(Engine& e);

@@ -72,6 +72,11 @@ struct Pool {
     std::size_t start = 0;  // where the search for a stripe begins, to spread the threads
     bool stop = false;
     std::exception_ptr failure;  // the first a thread met (no memory), for the caller
+    // The room of a batch every stripe is past, emptied, for the caller's
+    // next: a batch is larger than what malloc keeps for reuse, so each new
+    // one would be mapped afresh, its pages touched for the first time on
+    // the caller's thread, and unmapped again on every thread's TLB.
+    std::vector<FigureJob> spare;
 
     ~Pool() {
         {
@@ -122,6 +127,11 @@ void finish(Pool& p, Task t) {
     ++p.next[t.stripe];
     std::size_t passed = *std::min_element(p.next.begin(), p.next.end());
     while (p.first < passed) {
+        std::vector<FigureJob>& owned = p.batches.front().owned;
+        if (owned.capacity() > p.spare.capacity()) {
+            owned.clear();
+            std::swap(owned, p.spare);
+        }
         p.batches.pop_front();
         ++p.first;
     }
@@ -248,9 +258,11 @@ int usable_cpus() {
     return cpus;
 }
 
-void draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
-                const std::vector<Area>& stripes) {
+std::vector<FigureJob> draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
+                                  const std::vector<Area>& stripes) {
     hand_over(pool, std::move(batch), nullptr, c, helpers, stripes);
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return std::exchange(pool.spare, {});
 }
 
 void finish_batches(Pool& p) {
