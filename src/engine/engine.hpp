@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/job.hpp"
@@ -61,10 +60,16 @@ struct StrokeHash {
 
 // The strokes drawn since the canvas last took the other colour, or was
 // made: each has set every pixel it plots to `colour`, and nothing since has
-// changed that.
+// changed that. They are kept in a table of slots found from their hash, at
+// most half full, which a new era empties at once: a long file draws a
+// stroke or two a record, and a node allocated for each cost more than
+// finding them.
 struct RecentStrokes {
     Colour colour = Colour::black;
-    std::unordered_set<Stroke, StrokeHash, SameStroke> strokes;
+    std::vector<Stroke> slots;        // a power of two of them, or none yet
+    std::vector<std::uint32_t> eras;  // of each slot: the era its stroke was kept in
+    std::uint32_t era = 1;            // a slot of another era is empty
+    std::size_t count = 0;            // strokes kept
 };
 
 // The bands made so far of a canvas drawn in bands, for the progress line.
