@@ -44,7 +44,7 @@ std::uint64_t bits_of(double v) {
 void forget_strokes(RecentStrokes& recent) {
     recent.count = 0;
     if (++recent.era != 0) return;
-    std::fill(recent.eras.begin(), recent.eras.end(), 0);  // after 2^32 eras, the first again
+    for (RecentStrokes::Slot& slot : recent.slots) slot.era = 0;  // after 2^32 eras, the first again
     recent.era = 1;
 }
 
@@ -54,8 +54,7 @@ void forget_strokes(RecentStrokes& recent, std::size_t most) {
     if (recent.slots.size() >= 2 * most) return;
     std::size_t size = 1;
     while (size < 2 * most) size *= 2;
-    recent.slots.assign(size, Stroke{});
-    recent.eras.assign(size, 0);
+    recent.slots.assign(size, RecentStrokes::Slot{});
 }
 
 // Keeps the stroke; false when it is kept already. The table has an empty
@@ -63,13 +62,13 @@ void forget_strokes(RecentStrokes& recent, std::size_t most) {
 bool keep_stroke(RecentStrokes& recent, const Stroke& s) {
     std::size_t mask = recent.slots.size() - 1;
     for (std::size_t i = StrokeHash{}(s) & mask;; i = (i + 1) & mask) {
-        if (recent.eras[i] != recent.era) {
-            recent.slots[i] = s;
-            recent.eras[i] = recent.era;
+        RecentStrokes::Slot& slot = recent.slots[i];
+        if (slot.era != recent.era) {
+            slot = {s, recent.era};
             ++recent.count;
             return true;
         }
-        if (SameStroke{}(recent.slots[i], s)) return false;
+        if (SameStroke{}(slot.stroke, s)) return false;
     }
 }
 

@@ -65,11 +65,14 @@ struct StrokeHash {
 // stroke or two a record, and a node allocated for each cost more than
 // finding them.
 struct RecentStrokes {
+    struct Slot {
+        Stroke stroke;
+        std::uint32_t era;  // the era the stroke was kept in
+    };
     Colour colour = Colour::black;
-    std::vector<Stroke> slots;        // a power of two of them, or none yet
-    std::vector<std::uint32_t> eras;  // of each slot: the era its stroke was kept in
-    std::uint32_t era = 1;            // a slot of another era is empty
-    std::size_t count = 0;            // strokes kept
+    std::vector<Slot> slots;  // a power of two of them, or none yet
+    std::uint32_t era = 1;    // a slot of another era is empty
+    std::size_t count = 0;    // strokes kept
 };
 
 // The bands made so far of a canvas drawn in bands, for the progress line.
