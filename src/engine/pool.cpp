@@ -228,8 +228,13 @@ void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJo
         p.stripes = stripes;
         p.next.assign(stripes.size(), p.came);
         p.busy.assign(stripes.size(), false);
+        // Every thread sees whether it takes part now: a wake for the batch
+        // must reach one that does.
         int before = std::exchange(p.helpers, std::min(helpers, static_cast<int>(p.workers.size())));
-        if (p.helpers > before) p.parked.notify_all();
+        if (p.helpers != before) {
+            p.wake.notify_all();
+            p.parked.notify_all();
+        }
     } else {  // batches in hand: they keep the canvas and stripes of the first
         PLIX_ASSERT(p.canvas == &c && std::equal(p.stripes.begin(), p.stripes.end(), stripes.begin(),
                                                 stripes.end(), same_area));
