@@ -10,12 +10,10 @@ namespace plix {
 
 namespace {
 
-// Blocks in flight for each worker: the one it prepares and those prepared
-// waiting for the caller, and the caller's own in filling and in running.
-// Enough that a worker, woken once half of them wait (wake_at), prepares a
-// few one after another; a fixed number keeps the memory a drawing takes to
-// read bounded, however long it is (some 45 KB a block).
-constexpr std::size_t BLOCKS_PER_WORKER = 4;
+// Blocks in flight for each worker: one it prepares, one prepared waiting
+// for the caller, and the caller's own in filling and in running. A fixed
+// number keeps the memory a drawing takes to read bounded, however long it is.
+constexpr std::size_t BLOCKS_PER_WORKER = 2;
 constexpr std::size_t CALLER_BLOCKS = 2;
 
 // A stop line ends the reading, and needs nothing.
