@@ -125,5 +125,40 @@ TEST(Limits, RunMayCapTheWorkOfAFigure) {
     EXPECT_GT(black_pixels(open).size(), 20000u);
 }
 
+// On several threads the figures wait in batches while the reading goes on:
+// one refused amid them is told at its record, among the lines as on one
+// thread, and the figures around it are drawn as on one thread.
+TEST(Limits, AFigureRefusedAmidWaitingBatchesIsToldAtItsRecord) {
+    std::string text = CENTRE + rec("PX", 2, -1, 0, 0, 1, 1) + rec("PX", 3, -1, 0, 0, 100, 50);
+    std::string refusals;
+    long line = 6;  // of the next record
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 700 == 350) {  // the band of RunMayCapTheWorkOfAFigure
+            text += rec("LI", 0, 2, 3, 21);
+            refusals += "d.txt:" + std::to_string(line) + ": warning: LI ignored: more work than this run allows\n";
+            line += 1;
+        } else {  // thin lines of at most 1000 pixels: some thousand samples each
+            text += rec("PX", 4, -1, 0, 0, 2 + i % 90, 2 + i % 40) + rec("LI", 0, 2, 4, 1);
+            line += 2;
+        }
+    }
+    auto capped = [&](int threads) {
+        test::RunOutput r;
+        r.path = "d.txt";
+        r.st = new_draw_state();
+        r.st.engine.options.max_figure_work = 1e5;
+        r.st.engine.options.threads = threads;
+        test::run_more(r, text);
+        return r;
+    };
+    auto one = capped(1);
+    EXPECT_EQ(one.err, refusals);
+    auto many = capped(6);
+    EXPECT_EQ(many.err, refusals);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(many.st.engine.canvas.bytes, one.st.engine.canvas.bytes);
+    EXPECT_FALSE(black_pixels(many).empty());
+}
+
 }  // namespace
 }  // namespace plix

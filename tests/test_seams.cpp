@@ -48,6 +48,25 @@ std::string many_lines() {
     return text;
 }
 
+// Black strokes of one colour, 600 apart, each fourth record drawing again
+// one of the last hundred: more than are remembered, so that the strokes
+// kept are forgotten and kept again while repeats come. Then a label of more
+// strokes than are remembered, twice.
+std::string strokes_past_the_bound() {
+    std::string text = point(1, 0.2, 0.2);
+    auto line_to = [&](int k) {
+        text += point(2, 0.1 + (k % 37) * 0.1, 0.1 + (k / 37) * 0.2);
+        text += rec("LI", 0, 1, 2, 1 + 2 * (k % 3));
+    };
+    for (int i = 0; i < 1300; ++i) {
+        line_to(i % 600);
+        if (i % 4 == 0 && i >= 100) line_to((i - 1 - i % 97) % 600);
+    }
+    std::string label = rec("TX", 0, 1, 0, 1, 0.4);
+    label = label.substr(0, label.size() - 1) + std::string(120, 'O') + "\n";
+    return text + label + label;
+}
+
 struct Seam {
     const char* name;   // the seam, and where it lives
     std::string drawing;
@@ -93,6 +112,8 @@ const Seam SEAMS[] = {
          rec("J", 0, 3, 0, 5, 3, 0, 0, 'W') + rec("LI", 0, 1, 2, 9) + rec("CL", 0, 3, 0, 3, 2) +
          rec("J", 0, 3, 0, 7, 2, 0, 0, 'W') + rec("J", 0, 3, 0, 7, 2, 0, 0, 'W') + rec("LI", 0, 1, 2, 9) +
          frame(2400, 10, 10) + rec("LI", 0, 1, 2, 9)},
+    {"strokes remembered past the table's bound, and a label of more (engine/engine.cpp, keep_stroke)",
+     frame(2400, 0, 0) + strokes_past_the_bound()},
     // A band fills between its outer lines where they touch in every column
     // (raster/band.cpp, touching_distance); its state is kept from band to
     // band on a thread.

@@ -10,11 +10,17 @@ namespace plix {
 
 using Handler = void (*)(const DrawingRecord& rec, DrawState& st, Console& con);
 
+// What a command finds from its record alone, before the records ahead of
+// it have run: it may be done on any thread, and its handler reads it from
+// the record.
+using Preparer = void (*)(DrawingRecord& rec);
+
 // Set-up: resolution, origin, points, frame (setup.cpp).
 void handle_b(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_g(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_px(const DrawingRecord& rec, DrawState& st, Console& con);
 void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con);
+void prepare_pr(DrawingRecord& rec);  // its point from the reference: the cosine and sine
 void handle_f(const DrawingRecord& rec, DrawState& st, Console& con);
 
 // Lines and crosses (lines_and_crosses.cpp).

@@ -70,6 +70,10 @@ struct DrawingRecord {
     // NUL, trailing blanks dropped; it points into the line, which outlives
     // the record.
     std::string_view text;
+    // Of a PR: its point from the reference point, which depends on the
+    // record alone and is found when the record is prepared (prepare_pr),
+    // on whichever thread prepares it.
+    double polar_x, polar_y;
 };
 
 // Field decoders: `text` starts at the field, `width` is its width (at most

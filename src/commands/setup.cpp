@@ -94,13 +94,16 @@ void handle_px(const DrawingRecord& rec, DrawState& st, Console& con) {
     print_point(con, "  PX=", ", PY=", *p);
 }
 
+void prepare_pr(DrawingRecord& rec) {
+    long double angle = radians(rec.r2);
+    rec.polar_x = cosl(angle) * rec.r1;
+    rec.polar_y = sinl(angle) * rec.r1;
+}
+
 void handle_pr(const DrawingRecord& rec, DrawState& st, Console& con) {
     Point* p = point_to_define(st, con, "PR", rec.i1);
     if (!p) return;
-    long double angle = radians(rec.r2);
-    double x = cosl(angle) * rec.r1;
-    double y = sinl(angle) * rec.r1;
-    *p = Point{x, y, true};
+    *p = Point{rec.polar_x, rec.polar_y, true};
     add_reference(st, con, *p, rec.i2);
     print_point(con, "  PXr=", ", PYr=", *p);
 }

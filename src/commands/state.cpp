@@ -43,7 +43,7 @@ bool canvas_ready(const DrawState& st, Console& con, const char* command) {
     return false;
 }
 
-void draw_or_warn(DrawState& st, Console& con, const char* command, FigureJob job) {
+void draw_or_warn(DrawState& st, Console& con, const char* command, FigureJob&& job) {
     switch (draw_figure(st.engine, std::move(job))) {
         case Drawn::whole: return;
         case Drawn::with_gaps:

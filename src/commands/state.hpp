@@ -58,6 +58,6 @@ bool canvas_ready(const DrawState& st, Console& con, const char* command);
 
 // Hands a figure to the engine; warns when it is refused or, for a
 // cylinder, when samples beyond its radius are left out.
-void draw_or_warn(DrawState& st, Console& con, const char* command, FigureJob job);
+void draw_or_warn(DrawState& st, Console& con, const char* command, FigureJob&& job);
 
 }  // namespace plix

@@ -13,11 +13,12 @@ struct CodeTest {
     char first;
     char second;  // '\0': any second character
     Handler handler;
+    Preparer prepare = nullptr;
 };
 
 // Tested in this order; letters compare exactly, so lower case never matches.
 constexpr CodeTest CODE_TABLE[] = {
-    {'B', '\0', handle_b},  {'G', '\0', handle_g},  {'P', 'X', handle_px}, {'P', 'R', handle_pr},
+    {'B', '\0', handle_b},  {'G', '\0', handle_g},  {'P', 'X', handle_px}, {'P', 'R', handle_pr, prepare_pr},
     {'L', 'I', handle_li},  {'J', '\0', handle_j},  {'C', 'L', handle_cl}, {'C', 'Z', handle_cz},
     {'R', 'A', handle_ra},  {'R', 'S', handle_rs},  {'F', '\0', handle_f},
     {'T', 'X', handle_tx},  {'T', 'R', handle_tr},
@@ -124,11 +125,14 @@ Handler prepare_record(std::string_view line, bool to_terminal, DrawingRecord& r
     rec = decode_record(line, spans);
     format_echo(rec, to_terminal, echo);
     find_misread(line, command_of(rec.code), spans, warnings);
-    Handler handler = handler_of(rec);
-    if (!handler)
+    const CodeTest* t = code_test(rec.code);
+    if (!t) {
         warnings.push_back({0, "record ignored: no command has the code \"" +
                                    shown_bytes(std::string_view(rec.code, sizeof rec.code)) + "\""});
-    return handler;
+        return nullptr;
+    }
+    if (t->prepare) t->prepare(rec);
+    return t->handler;
 }
 
 }  // namespace plix

@@ -34,7 +34,8 @@ void judge_short_line(std::string_view line, std::vector<LineWarning>& warnings)
 
 // Decodes the record line into `rec`, formats its echo line into a piece of
 // `echo` and adds to `warnings` what it holds that was likely misread, and
-// that its code names no command; returns the handler its code selects, or
+// that its code names no command; has its command find what the record
+// alone gives (its Preparer); returns the handler its code selects, or
 // nullptr. Nothing of it depends on the records before, so records are
 // prepared on any thread before they run: the echo, then the warnings, then
 // the handler. `line` holds at least RECORD_MIN_LENGTH characters.

@@ -44,6 +44,13 @@ std::size_t slot(const ReadAhead& ahead, std::uint64_t count) {
     return static_cast<std::size_t>(count % ahead.blocks.size());
 }
 
+// Blocks that wait for a worker before one is woken: half the ring. A wake
+// costs the caller's thread, which runs the lines, about a tenth of a
+// block's run, and a worker prepares a block in less time than the caller
+// runs one, so a worker woken for several has them ready before the caller
+// comes to them; a block no worker has taken the caller prepares itself.
+std::uint64_t wake_at(const ReadAhead& ahead) { return ahead.blocks.size() / 2; }
+
 // Marks the block of that count prepared.
 void mark_prepared(ReadAhead& ahead, std::uint64_t count) {
     {
@@ -119,13 +126,15 @@ LineBlock* free_block(ReadAhead& ahead) {
 }
 
 void hand_on(ReadAhead& ahead) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(ahead.mutex);
         ahead.ready[slot(ahead, ahead.filled)] = 0;
         ++ahead.filled;
+        wake = ahead.filled - ahead.taken >= wake_at(ahead);
     }
     if (ahead.filled == 2 && ahead.workers.empty()) start_workers(ahead);
-    ahead.to_prepare.notify_one();
+    if (wake) ahead.to_prepare.notify_one();
 }
 
 bool blocks_waiting(const ReadAhead& ahead) { return ahead.run < ahead.filled; }

@@ -88,7 +88,8 @@ struct ReadAhead {
 // The block to fill next, or null while every block is in flight.
 LineBlock* free_block(ReadAhead& ahead);
 
-// Hands the block free_block gave, now filled, on to be prepared.
+// Hands the block free_block gave, now filled, on to be prepared; a worker
+// is woken once half the ring waits for one.
 void hand_on(ReadAhead& ahead);
 
 // Whether a block handed on waits to be run.

@@ -32,13 +32,44 @@ constexpr std::size_t SPREAD_CLEAR_ABOVE = std::size_t{1} << 20;
 // (40 to 80 MiB measured on 15): a band leaves this much of the budget, or
 // half of a small one.
 constexpr std::int64_t WORKING_MEMORY = std::int64_t{32} << 20;
-// Strokes remembered at most: a few hundred kilobytes.
+// Strokes remembered at most, in a table of some 60 kilobytes.
 constexpr std::size_t MOST_RECENT = 512;
 
 std::uint64_t bits_of(double v) {
     std::uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
+}
+
+void forget_strokes(RecentStrokes& recent) {
+    recent.count = 0;
+    if (++recent.era != 0) return;
+    for (RecentStrokes::Slot& slot : recent.slots) slot.era = 0;  // after 2^32 eras, the first again
+    recent.era = 1;
+}
+
+// Forgets the strokes kept, with room for `most` in a table at most half full.
+void forget_strokes(RecentStrokes& recent, std::size_t most) {
+    forget_strokes(recent);
+    if (recent.slots.size() >= 2 * most) return;
+    std::size_t size = 1;
+    while (size < 2 * most) size *= 2;
+    recent.slots.assign(size, RecentStrokes::Slot{});
+}
+
+// Keeps the stroke; false when it is kept already. The table has an empty
+// slot at least, so the search ends.
+bool keep_stroke(RecentStrokes& recent, const Stroke& s) {
+    std::size_t mask = recent.slots.size() - 1;
+    for (std::size_t i = StrokeHash{}(s) & mask;; i = (i + 1) & mask) {
+        RecentStrokes::Slot& slot = recent.slots[i];
+        if (slot.era != recent.era) {
+            slot = {s, recent.era};
+            ++recent.count;
+            return true;
+        }
+        if (SameStroke{}(slot.stroke, s)) return false;
+    }
 }
 
 // Leaves out of the job the strokes drawn in its colour since the canvas
@@ -49,12 +80,13 @@ std::uint64_t bits_of(double v) {
 // strokes remembered in its colour still hold, the others no longer do.
 bool leave_out_repeats(RecentStrokes& recent, FigureJob& job) {
     if (recent.colour != job.colour) {
-        recent.strokes.clear();
+        forget_strokes(recent);
         recent.colour = job.colour;
     }
     if (job.strokes.empty()) return false;  // not strokes: nothing to leave out
-    if (recent.strokes.size() + job.strokes.size() > MOST_RECENT) recent.strokes.clear();
-    auto repeat = [&](const Stroke& s) { return !recent.strokes.insert(s).second; };
+    if (recent.slots.empty() || recent.count + job.strokes.size() > MOST_RECENT)
+        forget_strokes(recent, std::max(MOST_RECENT, job.strokes.size()));
+    auto repeat = [&](const Stroke& s) { return !keep_stroke(recent, s); };
     job.strokes.erase(std::remove_if(job.strokes.begin(), job.strokes.end(), repeat), job.strokes.end());
     return job.strokes.empty();
 }
@@ -86,14 +118,16 @@ void send_batch(Engine& e) {
     b.samples = 0;
     if (b.filling.empty()) return;
     int threads = thread_count(e);
-    draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
-               even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
-    b.filling.clear();
+    b.filling = draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
+                           even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
 }
 
-// Lets a figure wait for others; a full batch goes to the threads.
-void hold_back(Engine& e, FigureJob job, long double samples) {
+// Lets a figure wait for others; a full batch goes to the threads. A batch
+// has its room at once: a figure moved as the vector grows costs as much as
+// preparing it.
+void hold_back(Engine& e, FigureJob&& job, long double samples) {
     FigureBatch& b = e.batch;
+    if (b.filling.empty()) b.filling.reserve(BATCH_JOBS);
     b.filling.push_back(std::move(job));
     b.samples += samples;
     if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(e);
@@ -163,7 +197,7 @@ std::size_t StrokeHash::operator()(const Stroke& s) const {
 
 int thread_count(const Engine& e) { return e.options.threads > 0 ? e.options.threads : usable_cpus(); }
 
-Drawn draw_figure(Engine& e, FigureJob job) {
+Drawn draw_figure(Engine& e, FigureJob&& job) {
     Canvas& c = e.canvas;
     prepare_job(job, c);
     if (job.work > e.options.max_figure_work) return Drawn::refused;
@@ -226,7 +260,7 @@ bool new_canvas(Engine& e, std::int32_t DX, std::int32_t DY, std::int32_t XPIX, 
     made.XPIX = XPIX;
     made.YPIX = YPIX;
     e.canvas = std::move(made);  // the old canvas goes only once the new one exists
-    e.recent.strokes.clear();    // its pixels are all white
+    forget_strokes(e.recent);    // its pixels are all white
     e.kept.clear();
     std::int64_t band = e.options.memory - std::min(e.options.memory / 2, WORKING_MEMORY);
     std::int64_t rows = std::max<std::int64_t>(1, band / std::max(DX, 1));

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/job.hpp"
@@ -61,10 +60,19 @@ struct StrokeHash {
 
 // The strokes drawn since the canvas last took the other colour, or was
 // made: each has set every pixel it plots to `colour`, and nothing since has
-// changed that.
+// changed that. They are kept in a table of slots found from their hash, at
+// most half full, which a new era empties at once: a long file draws a
+// stroke or two a record, and a node allocated for each cost more than
+// finding them.
 struct RecentStrokes {
+    struct Slot {
+        Stroke stroke;
+        std::uint32_t era;  // the era the stroke was kept in
+    };
     Colour colour = Colour::black;
-    std::unordered_set<Stroke, StrokeHash, SameStroke> strokes;
+    std::vector<Slot> slots;  // a power of two of them, or none yet
+    std::uint32_t era = 1;    // a slot of another era is empty
+    std::size_t count = 0;    // strokes kept
 };
 
 // The bands made so far of a canvas drawn in bands, for the progress line.
@@ -95,7 +103,7 @@ enum class Drawn {
 // Draws the figure: by the plain loops when the options ask for them, at
 // once on a single thread, else in a batch with the figures around it.
 // What it returns does not depend on the drawing, so it is known at once.
-Drawn draw_figure(Engine& e, FigureJob job);
+Drawn draw_figure(Engine& e, FigureJob&& job);
 
 // Draws the figures still waiting. The canvas is complete only after it.
 void flush_figures(Engine& e);

@@ -52,10 +52,16 @@ struct Batch {
 
 struct Pool {
     std::mutex lock;
-    std::condition_variable wake;  // a batch came, or the pool stops
+    // A batch came, or the pool stops. The caller wakes one thread, and each
+    // thread that takes a task wakes the next while tasks are left: waking a
+    // thread costs its waker tens of microseconds, which the caller's thread,
+    // reading the drawing, should not spend on every thread of the pool.
+    std::condition_variable wake;
+    std::condition_variable parked;  // workers beyond `helpers`, until a drawing wants them
     std::condition_variable done;  // a task is done
     std::vector<std::thread> workers;
     int helpers = 0;  // workers 1 .. helpers take part
+    int waiting = 0;  // of them, those waiting for a task
     Canvas* canvas = nullptr;
     std::vector<Area> stripes;
     std::vector<std::size_t> next;  // of each stripe: the batch it draws next
@@ -66,6 +72,11 @@ struct Pool {
     std::size_t start = 0;  // where the search for a stripe begins, to spread the threads
     bool stop = false;
     std::exception_ptr failure;  // the first a thread met (no memory), for the caller
+    // The room of a batch every stripe is past, emptied, for the caller's
+    // next: a batch is larger than what malloc keeps for reuse, so each new
+    // one would be mapped afresh, its pages touched for the first time on
+    // the caller's thread, and unmapped again on every thread's TLB.
+    std::vector<FigureJob> spare;
 
     ~Pool() {
         {
@@ -73,18 +84,28 @@ struct Pool {
             stop = true;
         }
         wake.notify_all();
+        parked.notify_all();
         for (std::thread& t : workers) t.join();
     }
 };
 
 namespace {
 
-// A stripe no thread draws whose next batch has come; false when none is.
+// Whether stripe s waits for a thread: none draws it, and its next batch has come.
+bool ready(const Pool& p, std::size_t s) { return !p.busy[s] && p.next[s] < p.came; }
+
+bool any_ready(const Pool& p) {
+    for (std::size_t s = 0; s < p.stripes.size(); ++s)
+        if (ready(p, s)) return true;
+    return false;
+}
+
+// A stripe that waits for a thread; false when none does.
 bool take(Pool& p, Task& t) {
     std::size_t count = p.stripes.size();
     for (std::size_t k = 0; k < count; ++k) {
         std::size_t s = (p.start + k) % count;
-        if (p.busy[s] || p.next[s] >= p.came) continue;
+        if (!ready(p, s)) continue;
         p.busy[s] = true;
         p.start = s + 1;
         t = {s, p.next[s], p.batches[p.next[s] - p.first].jobs, p.canvas, p.stripes[s]};
@@ -106,6 +127,11 @@ void finish(Pool& p, Task t) {
     ++p.next[t.stripe];
     std::size_t passed = *std::min_element(p.next.begin(), p.next.end());
     while (p.first < passed) {
+        std::vector<FigureJob>& owned = p.batches.front().owned;
+        if (owned.capacity() > p.spare.capacity()) {
+            owned.clear();
+            std::swap(owned, p.spare);
+        }
         p.batches.pop_front();
         ++p.first;
     }
@@ -147,11 +173,18 @@ void work(Pool& p, int worker) {
     std::unique_lock<std::mutex> hold(p.lock);
     for (;;) {
         if (p.stop) return;
-        Task t;
-        if (worker > p.helpers || !take(p, t)) {
-            p.wake.wait(hold);
+        if (worker > p.helpers) {
+            p.parked.wait(hold);
             continue;
         }
+        Task t;
+        if (!take(p, t)) {
+            ++p.waiting;
+            p.wake.wait(hold);
+            --p.waiting;
+            continue;
+        }
+        if (p.waiting > 0 && any_ready(p)) p.wake.notify_one();
         draw_taken(p, t, hold);
     }
 }
@@ -195,7 +228,13 @@ void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJo
         p.stripes = stripes;
         p.next.assign(stripes.size(), p.came);
         p.busy.assign(stripes.size(), false);
-        p.helpers = std::min(helpers, static_cast<int>(p.workers.size()));
+        // Every thread sees whether it takes part now: a wake for the batch
+        // must reach one that does.
+        int before = std::exchange(p.helpers, std::min(helpers, static_cast<int>(p.workers.size())));
+        if (p.helpers != before) {
+            p.wake.notify_all();
+            p.parked.notify_all();
+        }
     } else {  // batches in hand: they keep the canvas and stripes of the first
         PLIX_ASSERT(p.canvas == &c && std::equal(p.stripes.begin(), p.stripes.end(), stripes.begin(),
                                                 stripes.end(), same_area));
@@ -203,7 +242,7 @@ void hand_over(Pool& p, std::vector<FigureJob> owned, const std::vector<FigureJo
     p.batches.push_back({std::move(owned), jobs});
     if (!jobs) p.batches.back().jobs = &p.batches.back().owned;  // a deque's elements stay where they are
     ++p.came;
-    p.wake.notify_all();
+    if (p.waiting > 0) p.wake.notify_one();
     help(p, hold, [&] { return p.batches.size() < MOST_WAITING || p.helpers == 0; });
     if (p.helpers == 0) help(p, hold, [&] { return all_drawn(p); });
 }
@@ -224,9 +263,11 @@ int usable_cpus() {
     return cpus;
 }
 
-void draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
-                const std::vector<Area>& stripes) {
+std::vector<FigureJob> draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
+                                  const std::vector<Area>& stripes) {
     hand_over(pool, std::move(batch), nullptr, c, helpers, stripes);
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return std::exchange(pool.spare, {});
 }
 
 void finish_batches(Pool& p) {

@@ -39,9 +39,10 @@ std::vector<Area> row_stripes(Area span, int count);
 // batch wherever the one before is done. The caller goes on too, and draws
 // with the threads only while too many batches wait. Until every batch is
 // drawn, each comes with the canvas and the stripes of the first. Where no
-// thread can be started, the caller draws everything.
-void draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
-                const std::vector<Area>& stripes);
+// thread can be started, the caller draws everything. Returns an empty
+// vector for the next batch, with the room of one drawn before when there is.
+std::vector<FigureJob> draw_batch(Pool& pool, std::vector<FigureJob> batch, Canvas& c, int helpers,
+                                  const std::vector<Area>& stripes);
 
 // Draws, with the threads, every batch not drawn yet; returns once all are.
 // An exception a thread met drawing (std::bad_alloc) is thrown here then.
