@@ -273,31 +273,29 @@ def dial(dpi, records):
     return s
 
 
-def proof(dpi, records):
-    """A proof sheet: the dial's figures 16 times, a quarter of its size each,
-    in a 4 x 4 grid on the dial's sheet: many small figures."""
+def dial_grid(name, dpi, records, scale):
+    """The dial's figures 16 times, every length `scale` times the dial's, on
+    the dial's sheet: centred on a 4 x 4 grid, clipped by the sheet."""
     rng = random.Random(SEED)
-    s = Sheet("proof", dpi, 250, 250)
+    s = Sheet(name, dpi, 250, 250)
     cell = 250 / 4
     for row in range(4):
         for col in range(4):
             centre = (2 + (col + 0.5) * cell, 2 + (row + 0.5) * cell)
-            dial_figures(s, rng, centre, 0.25, records or 200)
+            dial_figures(s, rng, centre, scale, records or 200)
     return s
+
+
+def proof(dpi, records):
+    """A proof sheet: the dial's figures a quarter of its size each, one in
+    each cell of the grid: many small figures."""
+    return dial_grid("proof", dpi, records, 0.25)
 
 
 def copies(dpi, records):
-    """The dial's figures 16 times at full size on the dial's sheet, centred
-    on the proof's 4 x 4 grid and clipped by the sheet: long rings at a
+    """The dial's figures at full size on the grid: long rings at a
     resolution where each pixel holds several of their samples."""
-    rng = random.Random(SEED)
-    s = Sheet("copies", dpi, 250, 250)
-    cell = 250 / 4
-    for row in range(4):
-        for col in range(4):
-            centre = (2 + (col + 0.5) * cell, 2 + (row + 0.5) * cell)
-            dial_figures(s, rng, centre, 1, records or 200)
-    return s
+    return dial_grid("copies", dpi, records, 1)
 
 
 def overdraw(dpi, records):
