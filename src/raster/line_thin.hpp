@@ -31,7 +31,7 @@ inline bool line_thin_short_in(CanvasView canvas, Area area, std::int32_t x0, st
     set_pixel<Colour::black>(canvas, x0, y0);
     if (n == 2)
         set_pixel<Colour::black>(canvas, static_cast<std::int32_t>((std::int64_t{x0} + x1 + 1) / 2),
-                                   static_cast<std::int32_t>((std::int64_t{y0} + y1 + 1) / 2));
+                                 static_cast<std::int32_t>((std::int64_t{y0} + y1 + 1) / 2));
     set_pixel<Colour::black>(canvas, x1, y1);
     return true;
 }

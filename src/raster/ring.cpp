@@ -78,8 +78,8 @@ inline bool step_from_black(const Trace& t, const Sample& s, Area area) {
 }
 
 // Adds a sample to a pass's polygon, drawing the segment to it; false when
-// the sample is undefined. Inline: most samples of a ring fall on the
-// pixel of the one before, and draw nothing, or on its neighbour.
+// the sample is undefined. Inline: most segments of a ring are a step to a
+// neighbouring pixel.
 inline bool trace_to(Trace& t, const Sample& s, Canvas& c, Area area, bool plain) {
     if (!s.defined) {
         t.started = false;  // no segment spans the gap
@@ -514,6 +514,12 @@ int angle_runs(const AngleChunk& ch, AngleRun* runs) {
     return n;
 }
 
+// Whether the samples of angles first .. last were formed (chunk_samples),
+// as every angle drawn must be.
+[[maybe_unused]] bool every_formed(const AngleChunk& ch, int first, int last) {
+    return std::all_of(ch.exact + first, ch.exact + last + 1, [](bool e) { return e; });
+}
+
 // One pass through the runs of a chunk.
 void trace_chunk(const Ring& ring, const AngleChunk& ch, const AngleRun* runs, int count, const PassSamples& s,
                  Trace& t, char& stale, Canvas& c, Area area) {
@@ -531,6 +537,7 @@ void trace_chunk(const Ring& ring, const AngleChunk& ch, const AngleRun* runs, i
                 stale = true;
                 break;
             case RunKind::drawn:
+                PLIX_ASSERT(every_formed(ch, r->first, r->last));
                 if (stale) {
                     // The angle before was left out, but its sample formed:
                     // in this chunk, or as the last of the chunk before.
