@@ -800,6 +800,10 @@ void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) 
     }
 }
 
+// Column c, or where c lies among the columns every line of the run
+// crosses whole (which fill_run fills), the first column after them.
+std::int64_t past_whole(Run run, std::int64_t c) { return run.first <= c && c <= run.last ? run.last + 1 : c; }
+
 // The run's lines, all within the table and on the canvas, in its end
 // columns: every column from the one before the first any line crosses
 // whole to the one after the last, but those fill_run fills.
@@ -810,7 +814,7 @@ void draw_ends(CanvasView canvas, Band& b, Run run) {
     PLIX_ASSERT(run.any_first > 1);
     for (std::size_t i = run.begin; i < run.end; ++i) find_end_columns(b, b.tracks[i]);
     for (std::int64_t c = run.any_first - 1; c <= run.any_last + 1; ++c) {
-        if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled by fill_run
+        c = past_whole(run, c);
         if (c > run.any_last + 1) break;
         fill_end_column<C>(canvas, b, run, c);
     }
@@ -838,7 +842,7 @@ void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
     std::int64_t lo = std::max<std::int64_t>(run.any_first, s.u_lo);
     std::int64_t hi = std::min<std::int64_t>(run.any_last, std::int64_t{s.u_hi} - 1);
     for (std::int64_t c = lo; c <= hi; ++c) {
-        if (run.first <= run.last && c == run.first) c = run.last + 1;  // filled already
+        c = past_whole(run, c);
         if (c > hi) break;
         fill_partly<C>(canvas, s, b, run, c);
     }
