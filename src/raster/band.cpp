@@ -667,8 +667,10 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 //   from the edge of the band inward: a line's samples in c lie within
 //   at(c) -+ |slope| / 2 whether it crosses c whole or not.
 // Column 0, which takes two units of position, is never an end column
-// there: a stroke inside the area keeps its samples a few pixels off its
-// edges (the margin of its reach).
+// there: a stroke whose reach lies on the canvas keeps its samples a few
+// pixels off the canvas's edges (the margin of its reach). In an area that
+// cuts the band, each end column's pixels are those of the whole canvas
+// that lie in the area.
 enum Touch : unsigned { TOUCHES_NONE = 0, TOUCHES_LOW = 1, TOUCHES_HIGH = 2, TOUCHES_BOTH = 3 };
 
 // The edges of column c whose neighbourhood a line's samples in c reach.
@@ -768,11 +770,11 @@ std::int32_t edge_of_joined(const Band& b, const Track* begin, const Track* end,
     return edge;
 }
 
-// Sets the pixels of end column c >= 1: for each stretch of the run's lines
-// with samples there, each joined to the one before, from their lowest
-// pixel to their highest.
+// Sets the pixels of end column c >= 1 within the span: for each stretch of
+// the run's lines with samples there, each joined to the one before, from
+// their lowest pixel to their highest.
 template <Colour C>
-void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) {
+void fill_end_column(CanvasView canvas, Span s, const Band& b, Run run, std::int64_t c) {
     const Track* t = b.tracks.data() + run.begin;
     const Track* end = b.tracks.data() + run.end;
     double spread = joining_spread(b);
@@ -794,9 +796,9 @@ void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) 
             touch = next;
             at = at_next;
         }
-        std::int32_t w0 = edge_of_joined<true>(b, from, last + 1, c);
-        std::int32_t w1 = edge_of_joined<false>(b, from, last + 1, c);
-        set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c), w0, w1);
+        std::int32_t w0 = std::max(edge_of_joined<true>(b, from, last + 1, c), s.w_lo);
+        std::int32_t w1 = std::min(edge_of_joined<false>(b, from, last + 1, c), s.w_hi - 1);
+        if (w0 <= w1) set_across<C>(canvas, b.ux, static_cast<std::int32_t>(c), w0, w1);
     }
 }
 
@@ -804,19 +806,33 @@ void fill_end_column(CanvasView canvas, const Band& b, Run run, std::int64_t c) 
 // crosses whole (which fill_run fills), the first column after them.
 std::int64_t past_whole(Run run, std::int64_t c) { return run.first <= c && c <= run.last ? run.last + 1 : c; }
 
+// Whether some sample of the run in column c may fall in the span's rows
+// (its w range): every sample of a line there lies within least_inward of
+// both edges, and the run's first line has the least at[MIDDLE], its last
+// the greatest. The margin of a pixel is always exact: it only takes in
+// more columns.
+bool run_may_meet(const Band& b, Run run, Span s, std::int64_t c) {
+    double lowest = least_inward<true>(b.tracks[run.begin], inward_offset<true>(b, c));
+    double highest = -least_inward<false>(b.tracks[run.end - 1], inward_offset<false>(b, c));
+    return lowest < s.w_hi + 1 && highest > s.w_lo - 1;
+}
+
 // The run's lines, all within the table and on the canvas, in its end
-// columns: every column from the one before the first any line crosses
-// whole to the one after the last, but those fill_run fills.
+// columns within the span: every column from the one before the first any
+// line crosses whole to the one after the last, but those fill_run fills.
 template <Colour C>
-void draw_ends(CanvasView canvas, Band& b, Run run) {
-    // The lines lie inside the area, and so, by the margin of the stroke's
-    // reach, some pixels off column 0.
+void draw_ends(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
+    // The stroke's reach lies on the canvas, and so, by its margin, the
+    // lines lie some pixels off column 0.
     PLIX_ASSERT(run.any_first > 1);
+    std::int64_t from = std::max<std::int64_t>(run.any_first - 1, s.u_lo);
+    std::int64_t to = std::min<std::int64_t>(run.any_last + 1, std::int64_t{s.u_hi} - 1);
+    if (from > to) return;
     for (std::size_t i = run.begin; i < run.end; ++i) find_end_columns(b, b.tracks[i]);
-    for (std::int64_t c = run.any_first - 1; c <= run.any_last + 1; ++c) {
+    for (std::int64_t c = from; c <= to; ++c) {
         c = past_whole(run, c);
-        if (c > run.any_last + 1) break;
-        fill_end_column<C>(canvas, b, run, c);
+        if (c > to) break;
+        if (inside || run_may_meet(b, run, s, c)) fill_end_column<C>(canvas, s, b, run, c);
     }
 }
 
@@ -824,13 +840,14 @@ void draw_ends(CanvasView canvas, Band& b, Run run) {
 // cross whole; the rest is filled: where every line of the run crosses
 // whole, from the lines that can bound it; elsewhere column by column.
 template <Colour C>
-void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
+void draw_run(CanvasView canvas, Area area, Reach reach, Band& b, Run run) {
     Span s = span_of(area, b.ux);
-    bool in_table = inside;
+    bool inside = reach == Reach::in_area;
+    bool in_table = reach != Reach::past_canvas;
     for (std::size_t i = run.begin; i < run.end; ++i)
         in_table = in_table && b.tracks[i].hi < static_cast<std::int64_t>(b.seq->head.size());
     fill_run<C>(canvas, s, inside, b, run);
-    if (in_table) return draw_ends<C>(canvas, b, run);
+    if (in_table) return draw_ends<C>(canvas, s, inside, b, run);
     for (std::size_t i = run.begin; i < run.end; ++i) {
         const Track& t = b.tracks[i];
         Span before = s, after = s;
@@ -849,9 +866,10 @@ void draw_run(CanvasView canvas, Area area, bool inside, Band& b, Run run) {
 }
 
 template <Colour C>
-void draw_lines(CanvasView canvas, Area area, bool inside, const Line* begin,
+void draw_lines(CanvasView canvas, Area area, Reach reach, const Line* begin,
                 const Line* end, bool ux) {
     Band& b = per_thread<Band>();  // kept from band to band: no allocation each time
+    bool inside = reach == Reach::in_area;
     if (static_cast<std::size_t>(end - begin) < FEWEST_FILLED) {
         for (const Line* p = begin; p != end; ++p) line_clipped<C>(canvas, area, inside, *p);
         return;
@@ -860,7 +878,7 @@ void draw_lines(CanvasView canvas, Area area, bool inside, const Line* begin,
     for (const Line* p : b.loose) line_clipped<C>(canvas, area, inside, *p);
     for (Run run : b.runs) {
         if (run.size() >= FEWEST_FILLED) {
-            draw_run<C>(canvas, area, inside, b, run);
+            draw_run<C>(canvas, area, reach, b, run);
             continue;
         }
         for (std::size_t i = run.begin; i < run.end; ++i) {
@@ -873,7 +891,7 @@ void draw_lines(CanvasView canvas, Area area, bool inside, const Line* begin,
 }  // namespace
 
 template <Colour C>
-void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lines) {
+void draw_band(CanvasView canvas, Area area, Reach reach, std::vector<Line>& lines) {
     // A float end of a line rounds its coordinate by at most 2^-4 near the bound.
     for ([[maybe_unused]] const Line& ln : lines)
         PLIX_ASSERT(std::fabs(ln.fx0) <= BAND_SAFE_COORDINATE + 1 && std::fabs(ln.fy0) <= BAND_SAFE_COORDINATE + 1 &&
@@ -885,11 +903,11 @@ void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lin
                      : std::stable_partition(lines.begin(), lines.end(), u_is_x);
     const Line* all = lines.data();
     const Line* mid = all + (split - lines.begin());
-    draw_lines<C>(canvas, area, inside, all, mid, true);
-    draw_lines<C>(canvas, area, inside, mid, all + lines.size(), false);
+    draw_lines<C>(canvas, area, reach, all, mid, true);
+    draw_lines<C>(canvas, area, reach, mid, all + lines.size(), false);
 }
 
-template void draw_band<Colour::black>(CanvasView, Area, bool, std::vector<Line>&);
-template void draw_band<Colour::white>(CanvasView, Area, bool, std::vector<Line>&);
+template void draw_band<Colour::black>(CanvasView, Area, Reach, std::vector<Line>&);
+template void draw_band<Colour::white>(CanvasView, Area, Reach, std::vector<Line>&);
 
 }  // namespace plix

@@ -18,11 +18,17 @@
 
 namespace plix {
 
+// Where all the stroke of a band's lines can touch (its reach) lies: in
+// part beyond the canvas, on the canvas, or in the area drawn. A band on
+// the canvas has its lines a few pixels off column 0 by the margin of the
+// reach, which the fill of its ends needs.
+enum class Reach { past_canvas, on_canvas, in_area };
+
 // Draws the lines where they fall in `area`, exactly as line by line. The
 // order of `lines` changes. Every position along them must fit well within
 // 32 bits (see BAND_SAFE_COORDINATE).
 template <Colour C>
-void draw_band(CanvasView canvas, Area area, bool inside, std::vector<Line>& lines);
+void draw_band(CanvasView canvas, Area area, Reach reach, std::vector<Line>& lines);
 
 // The lines of a band are drawn together up to this half-width: it bounds
 // how many are kept at once (20 a pixel of half-width).

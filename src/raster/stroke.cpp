@@ -78,6 +78,12 @@ bool stroke_done(CanvasView canvas, Area area, const Stroke& s) {
     return footprint_done<C>(canvas, area, stroke_footprint(s), samples);
 }
 
+// Where the stroke's reach lies, for its band (`inside`: in the area).
+Reach band_reach(CanvasView canvas, bool inside, const Stroke& s) {
+    if (inside) return Reach::in_area;
+    return same_area(meet(s.reach, whole_canvas(canvas)), s.reach) ? Reach::on_canvas : Reach::past_canvas;
+}
+
 // Whether the lines can be drawn together: a band of several lines, all of
 // its positions well within range.
 bool band_fits(const Stroke& s) {
@@ -129,7 +135,7 @@ void draw_stroke(CanvasView canvas, Area area, const Stroke& s) {
         if (next == t) break;
         t = next;
     }
-    if (together) draw_band<C>(canvas, area, inside, lines);
+    if (together) draw_band<C>(canvas, area, band_reach(canvas, inside, s), lines);
 }
 
 // Pixels a stroke can touch (Stroke::reach).
