@@ -20,11 +20,24 @@ void* map_unreserved(std::size_t bytes) {
     return at == MAP_FAILED ? nullptr : at;
 }
 
+// Asks for huge pages under the whole ones of them that `bytes` bytes from
+// `block` span. A band of a canvas is written a row apart, and with small
+// pages nearly every row is a page of its own, whose address the processor
+// must look up. A kernel without them refuses, which changes nothing.
+void prefer_huge_pages(void* block, std::size_t bytes) {
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    auto start = reinterpret_cast<std::uintptr_t>(block);
+    std::uintptr_t first = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE, last = (start + bytes) / HUGE_PAGE * HUGE_PAGE;
+    if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 CanvasBytes::CanvasBytes(std::size_t size, bool unreserved_) : unreserved(unreserved_) {
     void* block = unreserved ? map_unreserved(size) : std::malloc(size == 0 ? 1 : size);
     if (!block) throw std::bad_alloc();
+    // An unreserved canvas gives its rows back band by band, by small pages.
+    if (!unreserved) prefer_huge_pages(block, size);
     at = static_cast<std::uint8_t*>(block);
     count = size;
 }
