@@ -116,10 +116,27 @@ void tell_progress(Engine& e, std::int32_t rows) {
 void send_batch(Engine& e) {
     FigureBatch& b = e.batch;
     b.samples = 0;
+    b.figures = 0;
     if (b.filling.empty()) return;
     int threads = thread_count(e);
     b.filling = draw_batch(*e.pool, std::move(b.filling), e.canvas, threads,
                            even_stripes(whole_canvas(e.canvas.DX, e.canvas.DY), threads * STRIPES_PER_THREAD));
+}
+
+bool is_strokes(JobKind kind) { return kind == JobKind::black_strokes || kind == JobKind::white_strokes; }
+
+// A figure of strokes that follows one of the same colour in the batch
+// joins it: its strokes are drawn after that one's in every stripe, as
+// they would be as a job of their own. The batch then takes a stroke's few
+// dozen bytes instead of a whole job's, which on a long file of lines is
+// most of what the reading thread hands on.
+bool join_strokes(std::vector<FigureJob>& jobs, const FigureJob& job) {
+    if (jobs.empty() || !is_strokes(job.kind) || jobs.back().kind != job.kind) return false;
+    FigureJob& last = jobs.back();
+    last.strokes.insert(last.strokes.end(), job.strokes.begin(), job.strokes.end());
+    last.samples += job.samples;
+    last.work += job.work;
+    return true;
 }
 
 // Lets a figure wait for others; a full batch goes to the threads. A batch
@@ -128,9 +145,10 @@ void send_batch(Engine& e) {
 void hold_back(Engine& e, FigureJob&& job, long double samples) {
     FigureBatch& b = e.batch;
     if (b.filling.empty()) b.filling.reserve(BATCH_JOBS);
-    b.filling.push_back(std::move(job));
+    if (!join_strokes(b.filling, job)) b.filling.push_back(std::move(job));
     b.samples += samples;
-    if (b.samples > BATCH_SAMPLES || b.filling.size() >= BATCH_JOBS) send_batch(e);
+    ++b.figures;
+    if (b.samples > BATCH_SAMPLES || b.figures >= BATCH_JOBS) send_batch(e);
 }
 
 // Sets the canvas's rows `rows` to white, spread over the threads when they

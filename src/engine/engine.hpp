@@ -47,7 +47,8 @@ struct EngineOptions {
 // work, and drawn by them while the drawing is read on.
 struct FigureBatch {
     std::vector<FigureJob> filling;   // the figures read since the last batch went
-    long double samples = 0;          // ... and their work
+    long double samples = 0;          // ... their work
+    std::size_t figures = 0;          // ... and how many they are
 };
 
 // Strokes compared field by field, the fractions by their bits.
