@@ -836,9 +836,11 @@ void draw_ends(CanvasView canvas, Span s, bool inside, Band& b, Run run) {
     }
 }
 
-// Each line of a run plots by its samples only the columns it does not
-// cross whole; the rest is filled: where every line of the run crosses
-// whole, from the lines that can bound it; elsewhere column by column.
+// The columns every line of the run crosses whole are filled from the
+// lines that can bound them. The end columns of a stroke on the canvas are
+// filled column by column (draw_ends); those of a stroke partly beyond it
+// or beyond the table of first positions are drawn by each line's samples
+// there, and the columns some lines cross whole are filled one by one.
 template <Colour C>
 void draw_run(CanvasView canvas, Area area, Reach reach, Band& b, Run run) {
     Span s = span_of(area, b.ux);
