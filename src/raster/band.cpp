@@ -380,13 +380,68 @@ void add_reaching(const Track& t, Span s, std::int64_t first, std::int64_t last,
     to = std::max(to, hi);
 }
 
+// About how many samples a column holds: per_K, rounded (it lies just
+// below a whole number).
+std::int64_t samples_a_column(const SampleSequence& seq) { return std::llround(seq.per_K); }
+
+// A line's way along u through the table of first positions K, column
+// by column: from a column's first sample to the first beyond it.
+struct ColumnWalk {
+    const Line* ln;
+    const float* K;
+    std::int64_t hi;  // its last sample
+    bool ux, rising;
+    Slack slack;      // of its u
+    double start_u;   // its u at K = 0: start + 0.49
+    std::int64_t per_column;
+};
+
+// Where the line's u leaves column c >= 1, as a position K: its samples
+// below the boundary lie in c or before it, those at or above it beyond.
+// A sample's u is start + 0.49 +- K, formed in extended precision with a
+// single rounding far below 2^-40, and it leaves c at c + 1 rising, below
+// c falling (a pixel >= 1 spans one unit of position). So the boundary is
+// c + 1 - (start + 0.49) rising and (start + 0.49) - c falling, here formed
+// in double: within 2^-30 of the exact one, far inside ROUNDING_MARGIN.
+double column_boundary(const ColumnWalk& cw, std::int32_t c) {
+    return cw.rising ? static_cast<double>(c) + 1 - cw.start_u : cw.start_u - static_cast<double>(c);
+}
+
+// The first sample beyond column c, from its first one, by evaluating u
+// from a guess on: a sample moves u by less than a pixel, so the column's
+// samples come one after another.
+[[gnu::cold]] std::int64_t first_beyond_evaluated(const ColumnWalk& cw, std::int64_t start,
+                                                  std::int32_t c, std::int64_t guess) {
+    auto in_column = [&](std::int64_t n) { return n <= cw.hi && pixel_along(*cw.ln, cw.ux, cw.K[n], cw.slack) == c; };
+    std::int64_t end = guess;
+    if (in_column(end)) {
+        do ++end;
+        while (in_column(end));
+    } else {
+        while (end - 1 > start && !in_column(end - 1)) --end;
+    }
+    return end;
+}
+
+// The same, most often from the positions K alone: where the samples a
+// column usually holds end just below its boundary, and the next lies at
+// or above it, each clear of it by ROUNDING_MARGIN.
+std::int64_t first_beyond(const ColumnWalk& cw, std::int64_t start, std::int32_t c) {
+    PLIX_ASSERT(pixel_along(*cw.ln, cw.ux, cw.K[start], cw.slack) == c);
+    std::int64_t guess = std::min(start + cw.per_column, cw.hi + 1);
+    if (c >= 1 && guess <= cw.hi) {
+        double boundary = column_boundary(cw, c);
+        if (cw.K[guess - 1] < boundary - ROUNDING_MARGIN && cw.K[guess] >= boundary + ROUNDING_MARGIN) return guess;
+    }
+    return first_beyond_evaluated(cw, start, c, guess);
+}
+
 // Lowers ends[u - first] (Lowest) or raises it to the w of every sample of
 // the line in columns first .. last. w moves one way along the line, so
 // the lowest (highest) pixel of the samples in a column is that of the
 // column's first sample or of its last: only that one's w is evaluated.
-// u moves one way too, so a column's samples come one after another; the
-// next column starts about 1 / step samples on, found from there with a u
-// or two.
+// Within the table of first positions the columns are walked one by one
+// (ColumnWalk); beyond it, every sample is evaluated.
 template <bool Lowest>
 void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last,
             std::int32_t* ends) {
@@ -397,24 +452,18 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
     if (hi < static_cast<std::int64_t>(b.seq->head.size())) {
         const float* K = b.seq->head.data();
         bool ux = b.ux;
+        bool rising = (ux ? ln.incx : ln.incy) > 0;
+        double start_u = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+        ColumnWalk cw = {&ln, K, hi, ux, rising, line_slack(ln, ux, K[hi]), start_u, samples_a_column(*b.seq)};
         double inc_w = ux ? ln.incy : ln.incx;
         bool take_first = Lowest == (inc_w >= 0);
-        Slack slack_u = line_slack(ln, ux, K[hi]), slack_w = line_slack(ln, !ux, K[hi]);
-        auto per_column = static_cast<std::int64_t>(b.seq->per_K);
+        Slack slack_w = line_slack(ln, !ux, K[hi]);
         // A sample moves u by a step, less than a pixel: each column after
         // the first is the one next to the column before.
-        std::int32_t next = (ux ? ln.incx : ln.incy) > 0 ? 1 : -1;
-        std::int32_t column = pixel_along(ln, ux, K[lo], slack_u);
+        std::int32_t next = rising ? 1 : -1;
+        std::int32_t column = pixel_along(ln, ux, K[lo], cw.slack);
         for (std::int64_t start = lo; start <= hi; column += next) {  // the first sample of a column
-            PLIX_ASSERT(pixel_along(ln, ux, K[start], slack_u) == column);
-            auto in_column = [&](std::int64_t n) { return n <= hi && pixel_along(ln, ux, K[n], slack_u) == column; };
-            std::int64_t end = std::min(start + per_column, hi + 1);  // the first sample beyond it
-            if (in_column(end)) {
-                do ++end;
-                while (in_column(end));
-            } else {
-                while (end - 1 > start && !in_column(end - 1)) --end;
-            }
+            std::int64_t end = first_beyond(cw, start, column);
             if (column >= first && column <= last) {  // samples_around takes in a few more
                 std::int32_t w = pixel_along(ln, !ux, K[take_first ? start : end - 1], slack_w);
                 std::int32_t& e = ends[static_cast<std::size_t>(column - first)];
@@ -571,7 +620,7 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
         // The edge lies at the column's last sample. u moves one way, so the
         // column's samples run from n to just before the first beyond it:
         // from a guess about a column on, the same last one is found.
-        std::int64_t m = std::min(n + static_cast<std::int64_t>(b.seq->per_K), t.hi);
+        std::int64_t m = std::min(n + samples_a_column(*b.seq), t.hi);
         while (m > n && column(m) != c) --m;
         while (m < t.hi && column(m + 1) == c) ++m;
         n = m;
