@@ -1,6 +1,9 @@
 // How the reader cuts the drawing into lines and which lines are records.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "driver/lines.hpp"
 #include "driver/reader.hpp"
 #include "harness.hpp"
 
@@ -211,6 +215,65 @@ TEST(Reader, ReadsAPipeAsItsTextInMemory) {
     writer.join();
     ::close(ends[0]);
     expect_same_reading(piped, read_text(busy, 1, BLOCK_LINES), "from a pipe");
+}
+
+// From a regular file the lines are read again where they lie, by the
+// thread that prepares them: the run is the same as from memory, and it
+// starts where the file stood when it was handed over, not at its start.
+TEST(Reader, ReadsAFileFromWhereItStands) {
+    const std::string busy = busy_drawing(2000);
+    const std::string skipped = "lines read before plix was started\n";
+    std::string path = test::fresh_dir("reader-file") + "/d.txt";
+    test::write_file(path, skipped + busy);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::lseek(fd, static_cast<off_t>(skipped.size()), SEEK_SET), static_cast<off_t>(skipped.size()));
+    TextInput in;
+    in.fd = fd;
+    Reading from_file = read_with(in, 4, 16);
+    ::close(fd);
+    expect_same_reading(from_file, read_text(busy, 1, BLOCK_LINES), "from a file");
+}
+
+// A block's span read again gives its lines, or says that it could not:
+// the characters there changed, or the read failed.
+TEST(Reader, ASpanReadAgainGivesTheLinesFirstCutThere) {
+    const std::string text = A + "a comment\n" + B + A;
+    TextInput first;
+    first.text = text;
+    Splitter sp(first, CHUNK);
+    LineBlock found;
+    fill_block(sp, found, 3);
+    ASSERT_EQ(found.lines.size(), 3u);
+    LineBlock b;
+    b.to_cut = true;
+    b.first_line = 1;
+    b.span = {0, cut_to(sp), 3, false};
+    struct Again {
+        const char* what;
+        std::string text;
+        int fd;
+        bool same;
+        int error;
+    };
+    std::string longer = text;
+    longer.insert(A.size(), "x");  // the second line a character longer
+    const Again cases[] = {
+        {"the same characters", text, -1, true, 0},
+        {"a line longer", longer, -1, false, 0},
+        {"a stop line before the span's end", A + ".\n" + text, -1, false, 0},
+        {"a file that cannot be read", "", 1 << 20, false, EBADF},
+    };
+    for (const Again& c : cases) {
+        TextInput again;
+        again.fd = c.fd;
+        again.text = c.text;
+        EXPECT_EQ(cut_again(again, b), c.same) << c.what;
+        EXPECT_EQ(b.lost_error, c.error) << c.what;
+        if (c.same) {
+            EXPECT_EQ(b.text, found.text) << c.what;
+        }
+    }
 }
 
 // Characters written to it, counted as they come, for another thread.

@@ -5,6 +5,7 @@
 
 #include "commands/record.hpp"
 #include "driver/dispatch.hpp"
+#include "driver/lines.hpp"
 
 namespace plix {
 
@@ -31,12 +32,17 @@ void prepare_line(LineBlock& b, const KeptLine& line, PreparedLine& p, bool to_t
     p.warnings_end = b.warnings.size();
 }
 
-void prepare_block(LineBlock& b, bool to_terminal) {
-    b.prepared.resize(b.lines.size());
+// Cuts the block's lines again where they lie, if they were cut only to
+// find that, then prepares them. A span that gives other lines leaves the
+// block lost, with no lines.
+void prepare_block(LineBlock& b, const ReadAhead& ahead) {
     b.echo.size = 0;
     b.warnings.clear();
     b.failed = false;
-    for (std::size_t i = 0; i < b.lines.size(); ++i) prepare_line(b, b.lines[i], b.prepared[i], to_terminal);
+    b.lost = b.to_cut && !cut_again(ahead.source, b);
+    if (b.lost) b.lines.clear();
+    b.prepared.resize(b.lines.size());
+    for (std::size_t i = 0; i < b.lines.size(); ++i) prepare_line(b, b.lines[i], b.prepared[i], ahead.to_terminal);
 }
 
 // Where the block of that count lies in the ring.
@@ -61,7 +67,8 @@ void mark_prepared(ReadAhead& ahead, std::uint64_t count) {
 }
 
 // A worker: takes the blocks in the order they were handed on until the
-// reading stops. A block it fails to prepare (out of memory) is marked so,
+// reading stops. A block it fails to prepare (out of memory, or a span read
+// wrongly) is marked so,
 // for the caller to prepare again on its own thread, where what it throws
 // is met.
 void prepare_blocks(ReadAhead& ahead) {
@@ -75,10 +82,11 @@ void prepare_blocks(ReadAhead& ahead) {
         }
         LineBlock& b = ahead.blocks[slot(ahead, count)];
         try {
-            prepare_block(b, ahead.to_terminal);
+            prepare_block(b, ahead);
         } catch (...) {
             b.failed = true;
         }
+        if (b.lost) b.failed = true;  // to be read again on the caller's thread
         mark_prepared(ahead, count);
     }
 }
@@ -106,9 +114,10 @@ std::string_view without_newline(const LineBlock& b, const KeptLine& line) {
     return std::string_view(b.text.data() + line.at, line.kept - 1);
 }
 
-ReadAhead::ReadAhead(int workers, bool to_terminal)
+ReadAhead::ReadAhead(int workers, bool to_terminal, const TextInput* again)
     : workers_wanted(workers),
       to_terminal(to_terminal),
+      source(again ? TextInput{again->fd, again->text} : TextInput{}),
       blocks(static_cast<std::size_t>(workers) * BLOCKS_PER_WORKER + (workers > 0 ? CALLER_BLOCKS : 1)),
       ready(blocks.size(), 0) {}
 
@@ -145,12 +154,12 @@ const LineBlock& next_block(ReadAhead& ahead) {
     if (ahead.taken == ahead.run) {  // no worker has it: sooner prepared here than waited for
         ++ahead.taken;
         lock.unlock();
-        prepare_block(b, ahead.to_terminal);
+        prepare_block(b, ahead);
         return b;
     }
     ahead.prepared.wait(lock, [&] { return ahead.ready[slot(ahead, ahead.run)] != 0; });
     lock.unlock();
-    if (b.failed) prepare_block(b, ahead.to_terminal);
+    if (b.failed) prepare_block(b, ahead);
     return b;
 }
 

@@ -16,6 +16,7 @@
 
 #include "commands/commands.hpp"
 #include "console/console.hpp"
+#include "driver/input.hpp"
 
 namespace plix {
 
@@ -38,17 +39,34 @@ struct PreparedLine {
 
 // Consecutive lines of the drawing, and what preparing them found. A stop
 // line is always a block's last.
-struct LineBlock {
+struct alignas(64) LineBlock {
     long first_line = 0;  // the number of its first line
     std::string text;
     std::vector<KeptLine> lines;
     std::vector<PreparedLine> prepared;
     FormattedText echo;
     std::vector<LineWarning> warnings;
-    // Preparing it on a worker ran out of memory. A worker's failure does not
-    // end the run: the caller prepares the block again, so that what runs
-    // does not depend on which thread prepared it.
+    // Preparing it on a worker ran out of memory, or its span was read again
+    // wrongly. A worker's failure does not end the run: the caller prepares
+    // the block again, so that what runs does not depend on which thread
+    // prepared it.
     bool failed = false;
+    // Of an input that can be read again where its lines lie (any but a
+    // stream): the reader's thread cuts the lines into a block of its own,
+    // only to find where they lie, and the thread that prepares this block
+    // cuts them again from there into it. So the reader's thread writes
+    // nothing that other threads have read: such writes wait for those
+    // threads' caches, and took longer than cutting every line twice.
+    bool to_cut = false;
+    struct Span {
+        std::uint64_t begin = 0, end = 0;  // its characters' offsets in the input
+        std::size_t lines = 0;             // cut there
+        bool ends_input = false;           // the input ended within it
+    } span;
+    // Cut again on the caller's thread, the span gave other lines: a read
+    // failed (`lost_error`, its errno) or the file changed (0).
+    bool lost = false;
+    int lost_error = 0;
 };
 
 // Whether a kept line is a record, a stop line.
@@ -66,13 +84,16 @@ std::string_view without_newline(const LineBlock& b, const KeptLine& line);
 // order. The workers start with the second block, so a short drawing starts
 // none.
 struct ReadAhead {
-    ReadAhead(int workers, bool to_terminal);
+    // `again`: the input that blocks' spans are read again from, or null
+    // for a stream, whose lines the reader's thread cuts into the blocks.
+    ReadAhead(int workers, bool to_terminal, const TextInput* again);
     ~ReadAhead();  // the workers finish the block in hand, and end
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     int workers_wanted;
     bool to_terminal;  // how the echo lines show the drawing's control characters
+    TextInput source;  // of the spans: the input's file or text alone
     std::vector<LineBlock> blocks;
     std::vector<char> ready;  // of each block: prepared
     // Blocks counted since the start: handed on to be prepared, taken by a

@@ -12,19 +12,9 @@
 
 #include "commands/state.hpp"
 #include "console/console.hpp"
+#include "driver/input.hpp"
 
 namespace plix {
-
-constexpr char CTRL_Z = 26;  // ends the input wherever it stands: DOS text's end mark
-
-// Where the drawing's characters come from: an open file, or a text held in
-// memory (tests, the fuzzer).
-struct TextInput {
-    int fd = -1;  // when not, the text
-    std::string_view text;
-    std::size_t pos = 0;
-    int error = 0;  // errno of a failed read
-};
 
 // Lines cut and prepared together (the fuzzer takes few, so that its short
 // drawings span many blocks).

@@ -128,7 +128,8 @@ int read_and_write(int fd, const std::string& path, const RunOptions& options, c
     in.fd = fd;
     bool read_whole = read_drawing(in, st, con);
     if (!read_whole)
-        con_error(con, std::string("read failed: ") + std::strerror(in.error) +
+        con_error(con, std::string("read failed: ") +
+                           (in.changed ? "the drawing changed while it was read" : std::strerror(in.error)) +
                            "; the drawing is not read whole, so no bitmap is written");
     bool written = finish_run(st, read_whole, path, options, drawing, con);
     st.engine.canvas = Canvas{};
