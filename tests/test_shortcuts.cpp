@@ -13,8 +13,11 @@
 #include "engine/pool.hpp"
 #include "raster/ring.hpp"
 #include "harness.hpp"
+#include "raster/band.hpp"
 #include "raster/canvas.hpp"
 #include "raster/line_thin.hpp"
+#include "raster/parallel_line.hpp"
+#include "raster/samples.hpp"
 #include "raster/stroke.hpp"
 
 namespace plix {
@@ -252,6 +255,54 @@ TEST(Shortcuts, WideBandsEqualThePlainLoop) {
 
 // Rows first .. first + count - 1 of a canvas W pixels wide: white, black,
 // or white with black blobs and stray pixels.
+// Lines drawn together as a band equal them drawn one by one whatever
+// their spacing and the phase of their samples. A line next to the band's
+// edge line holds the edge in a column where its first sample comes a
+// step earlier than the edge line's, which its gap of a few hundredths of
+// a pixel and the phases just either side of a step's end make happen;
+// the lines of a stroke, evenly spaced, seldom come so near. Gaps up to a
+// pixel and more find where lines join into one run, or stand apart.
+TEST(Shortcuts, BandsOfLinesAtAnySpacingEqualTheLinesOneByOne) {
+    constexpr int W = 256, H = 256, BX = W / 8;
+    std::vector<Area> columns;
+    for (int x = 0; x < W; x += 8) columns.push_back({x, x + 8, 0, H});
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> slope(0.45, 1.0), near_gap(0.12, 0.26), far_gap(0.5, 1.6),
+        phase(0, 0.2), nudge(0, 0.04), at(10, 40), length(40, 180);
+    std::uniform_int_distribution<int> pick(0, 3), count(4, 9);
+    for (int i = 0; i < 2000; ++i) {
+        bool ux = pick(rng) < 2;
+        double s = pick(rng) < 2 ? slope(rng) : -slope(rng), L = length(rng);
+        // Clear of the canvas's edges by more than the pixels a band's reach
+        // keeps off them.
+        double u = at(rng) + phase(rng), w = 112 - s * L / 2 + at(rng) - 25, across = 0;
+        std::vector<Line> lines;
+        RecentRuns recent;
+        for (int n = count(rng); n > 0; --n) {
+            double u0 = u, w0 = w + across;
+            double u1 = u0 + L, w1 = w0 + s * L;
+            float x0 = static_cast<float>(ux ? u0 : w0), y0 = static_cast<float>(ux ? w0 : u0);
+            float x1 = static_cast<float>(ux ? u1 : w1), y1 = static_cast<float>(ux ? w1 : u1);
+            Line ln;
+            if (line_between(x0, y0, x1, y1, 0, 1, sample_step(1), recent, ln)) lines.push_back(ln);
+            u += nudge(rng);
+            across += std::fabs(s) * (pick(rng) == 0 ? far_gap(rng) : near_gap(rng));
+        }
+        std::vector<std::uint8_t> plain(BX * H, 0xFF);
+        auto whole = plain, by_columns = plain;
+        for (const Line& ln : lines) line_plain<Colour::black>({plain.data(), BX, H}, ln);
+        auto band = lines;
+        draw_band<Colour::black>({whole.data(), BX, H}, whole_canvas(BX, H), Reach::in_area, band);
+        for (const Area& a : columns) {
+            band = lines;
+            draw_band<Colour::black>({by_columns.data(), BX, H}, a, Reach::on_canvas, band);
+        }
+        std::string what = "band " + std::to_string(i) + ", slope " + std::to_string(s) + (ux ? " along x" : " along y");
+        ASSERT_EQ(whole, plain) << what;
+        ASSERT_EQ(by_columns, plain) << "columns: " << what;
+    }
+}
+
 void patch_rows(std::vector<std::uint8_t>& c, int BX, int first, int count, std::mt19937& rng) {
     auto row = c.begin() + static_cast<std::ptrdiff_t>(first) * BX;
     std::uniform_int_distribution<int> kind(0, 3), byte(0, 255), at(0, BX * count - 1), start(0, count - 20);

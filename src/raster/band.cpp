@@ -16,8 +16,10 @@ namespace {
 constexpr std::size_t FEWEST_FILLED = 4;
 // Successive sample positions lie at most this far apart while K < 2^22:
 // a float's spacing there is at most 2^-2, and 0.2 rounds to no more than
-// that. A larger value is always safe (it only fills less).
-constexpr long double LARGEST_STEP = 0.25L;
+// that. A band whose samples all lie in the table of first positions takes
+// the table's largest step instead (SampleSequence::head_step, some 0.2006).
+// A larger value is always safe (it only fills less).
+constexpr double LARGEST_STEP = 0.25;
 // K runs at most one step past L.
 static_assert(BAND_LONGEST_LINE + 1 < (std::int64_t{1} << 22),
               "a band's positions must stay where LARGEST_STEP bounds the step");
@@ -73,6 +75,7 @@ struct Band {
     std::int64_t middle;             // the column of the tracks' at[MIDDLE]
     double least_slope, most_slope;  // of the tracks
     double steepest;                 // the largest |slope|
+    double step;                     // the largest step between its tracks' successive samples
     std::vector<Run> runs;
     std::vector<const Line*> loose;
     std::vector<const Track*> lows, highs;
@@ -118,8 +121,8 @@ void cross_whole(const Line& ln, bool ux, const PlottedSamples& p, std::int64_t&
 
 // Two lines cover pixels that touch or overlap in every column both cross
 // whole while their positions there differ by at most this much.
-double touching_distance(const Track& a, const Track& b) {
-    return 1 + (std::fabs(a.slope) + std::fabs(b.slope)) * (0.5 - LARGEST_STEP) - ROUNDING_MARGIN;
+double touching_distance(const Track& a, const Track& b, double step) {
+    return 1 + (std::fabs(a.slope) + std::fabs(b.slope)) * (0.5 - step) - ROUNDING_MARGIN;
 }
 
 // Orders the tracks by their w at the middle column. The lines come in the
@@ -137,7 +140,7 @@ void sort_tracks(std::vector<Track>& tracks) {
 // in a column c >= 1, from the lines of the run that cross it whole (pixel
 // 0 is left out, since it takes two units of position):
 // - A line's samples in c have u-values in [c, c + 1), the lowest and the
-//   highest within a step (<= 1/4) of the edges. w moves monotonically, by
+//   highest within a step (Band::step) of the edges. w moves monotonically, by
 //   less than a pixel a sample, so the line covers every pixel from its
 //   lowest w in c to its highest. With `at` its w at u = c + 1/2, the lowest
 //   lies in [at - |slope| / 2, at - |slope| / 2 + |slope| step), the highest
@@ -161,7 +164,7 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
     b.tracks.clear();
     b.runs.clear();
     b.loose.clear();
-    std::int64_t any_first = INT64_MAX, any_last = INT64_MIN;
+    std::int64_t any_first = INT64_MAX, any_last = INT64_MIN, last_sample = 0;
     RecentLengths recent;
     for (const Line* p = begin; p != end; ++p) {
         const PlottedSamples& plotted = plotted_by_length(recent, *p, *b.seq);
@@ -185,8 +188,10 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
         }
         any_first = std::min(any_first, t.first);
         any_last = std::max(any_last, t.last);
+        last_sample = std::max(last_sample, t.hi);
     }
     if (b.tracks.empty()) return;
+    b.step = last_sample < static_cast<std::int64_t>(b.seq->head.size()) ? b.seq->head_step : LARGEST_STEP;
     std::int64_t columns[3] = {any_first, any_first + (any_last - any_first) / 2, any_last};
     b.middle = columns[MIDDLE];
     b.least_slope = INFINITY;
@@ -210,7 +215,7 @@ void set_up_band(const Line* begin, const Line* end, bool ux, Band& b) {
         const Track& t = b.tracks[i];
         if (i > 0) {
             const Track& s = b.tracks[i - 1];
-            double reach = touching_distance(s, t);
+            double reach = touching_distance(s, t, b.step);
             if (std::fabs(t.at[FIRST] - s.at[FIRST]) > reach || std::fabs(t.at[LAST] - s.at[LAST]) > reach) {
                 b.runs.push_back(fresh);
                 b.runs.back().begin = i;
@@ -307,7 +312,7 @@ void bounding_tracks(const Band& b, Run run, std::int64_t c0, std::int64_t c1,
     Anchor anchors[3];
     for (int i = 0; i < 3; ++i) {
         const Track& e = *nearest[i];
-        double margin = LARGEST_STEP * std::fabs(e.slope) + ROUNDING_MARGIN;
+        double margin = b.step * std::fabs(e.slope) + ROUNDING_MARGIN;
         anchors[i] = {inward<Lowest>(e, c0), inward<Lowest>(e, c1), margin};
     }
     auto ruled_out_from_here = [&](const Track& t) {
@@ -639,7 +644,7 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
 template <bool Lowest>
 std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end, std::int64_t c) {
     double offset = inward_offset<Lowest>(b, c);
-    double widest = LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
+    double widest = b.step * b.steepest + ROUNDING_MARGIN;
     auto count = static_cast<std::ptrdiff_t>(end - begin);
     const Track* e = &from_edge<Lowest>(begin, end, 0);
     double nearest = inward<Lowest>(*e, c);
@@ -653,7 +658,7 @@ std::int32_t edge_in_column(const Band& b, const Track* begin, const Track* end,
             e = &t;
         }
     }
-    double limit = nearest + LARGEST_STEP * std::fabs(e->slope) + ROUNDING_MARGIN;
+    double limit = nearest + b.step * std::fabs(e->slope) + ROUNDING_MARGIN;
     std::int32_t edge = Lowest ? INT32_MAX : INT32_MIN;
     for (std::ptrdiff_t k = 0; k < seen; ++k) {
         const Track& t = from_edge<Lowest>(begin, end, k);
@@ -700,7 +705,7 @@ void draw_end(CanvasView canvas, Area area, bool inside, const Track& t, bool ux
 // line. Why that is exact, in an end column c >= 1:
 // - A line's samples in c cover every pixel from the lowest w among them
 //   to the highest (w moves one way, by less than a pixel a sample). A line
-//   that crosses c whole has samples within a step (LARGEST_STEP) of both
+//   that crosses c whole has samples within a step (Band::step) of both
 //   edges of c; one that starts in c (its lead column) has its last sample
 //   there within a step of the edge it leaves by, one that ends in c (its
 //   trail column) its first within a step of the edge it enters by.
@@ -733,7 +738,7 @@ unsigned touching(const Track& t, std::int64_t c) {
 // What two lines of the band near the same edge of a column may lie
 // apart by, beyond the difference of their `at` there.
 double joining_spread(const Band& b) {
-    return (b.most_slope - b.least_slope) / 2 + LARGEST_STEP * b.steepest + ROUNDING_MARGIN;
+    return (b.most_slope - b.least_slope) / 2 + b.step * b.steepest + ROUNDING_MARGIN;
 }
 
 // Whether the pixels of two lines next to each other, which touch the

@@ -62,9 +62,11 @@ SampleSequence build_sequence(float step) {
     seq.head.resize(static_cast<std::size_t>(std::min<std::int64_t>(HEAD, seq.last + 1)));
     seq.per_K = 1.0 / next_sample(0, step);
     K = 0;
+    seq.head_step = 0;
     for (float& h : seq.head) {
         h = K;
         K = next_sample(K, step);
+        seq.head_step = std::max(seq.head_step, static_cast<double>(K) - h);  // exact: two floats
     }
     return seq;
 }

@@ -32,6 +32,7 @@ struct SampleSequence {
     std::vector<SampleRun> runs;
     std::int64_t last;        // index where K stops growing: no later sample differs
     std::vector<float> head;  // K_0, K_1, ...: most lines are short
+    double head_step;         // the largest K_(n+1) - K_n within it
     double per_K;             // 1 / K_1: samples per unit of K, near enough for a guess
 };
 
