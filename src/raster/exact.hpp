@@ -81,10 +81,11 @@ inline Slack rounding_slack(double size) { return slack_of(size * 0x1p-50); }
 inline double lesser(double a, double b) { return a < b ? a : b; }
 
 // Whether the double position v, truncated to p, lies within the slack of
-// an integer: there the extended value must be formed.
+// an integer: there the extended value must be formed. Both comparisons
+// are made, without a branch, so that loops of them vectorize.
 inline bool near_integer(double v, std::int32_t p, Slack slack) {
     double a = std::fabs(v - p);  // exact
-    return a < slack.width || a > slack.top;
+    return (a < slack.width) | (a > slack.top);
 }
 
 // The same test as a margin, for loops that run several positions at once:
