@@ -532,12 +532,20 @@ void paint_columns(CanvasView canvas, Span s, std::int64_t c0, const std::int32_
             bottom = std::max(bottom, w1[k]);
         }
         if (top <= bottom && std::int64_t{bottom} - top < MASKED_ROWS) {
-            std::uint8_t masks[MASKED_ROWS] = {};
-            for (std::size_t k = 0; k < n; ++k)
-                for (std::int32_t y = w0[k]; y <= w1[k]; ++y) masks[y - top] |= pixel_bit(x + static_cast<std::int32_t>(k));
+            // Each column's bit toggled where its rows begin and just past
+            // where they end: the running exclusive or of the toggles, row
+            // by row, holds the bits of the columns that cover that row.
+            std::uint8_t toggles[MASKED_ROWS + 1] = {};
+            for (std::size_t k = 0; k < n; ++k) {
+                if (w0[k] > w1[k]) continue;
+                std::uint8_t bit = pixel_bit(x + static_cast<std::int32_t>(k));
+                toggles[w0[k] - top] ^= bit;
+                toggles[w1[k] + 1 - top] ^= bit;
+            }
             PLIX_ASSERT(on_canvas(canvas, x, top) && on_canvas(canvas, x, bottom));
             std::uint8_t* p = canvas.bytes + pixel_byte(canvas.DX, x, top);
-            for (std::int32_t y = top; y <= bottom; ++y, p += canvas.DX) paint_bits<C>(*p, masks[y - top]);
+            std::uint8_t mask = 0;
+            for (std::int32_t y = top; y <= bottom; ++y, p += canvas.DX) paint_bits<C>(*p, mask ^= toggles[y - top]);
         } else if (top <= bottom) {
             for (std::size_t k = 0; k < n; ++k)
                 if (w0[k] <= w1[k]) set_column<C>(canvas, x + static_cast<std::int32_t>(k), w0[k], w1[k]);
