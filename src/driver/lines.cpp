@@ -127,7 +127,6 @@ void fill_block(Splitter& sp, LineBlock& b, std::size_t most) {
     }
 }
 
-
 bool cut_again(const TextInput& input, LineBlock& b) {
     const LineBlock::Span span = b.span;
     TextInput in = input;

@@ -68,9 +68,8 @@ void mark_prepared(ReadAhead& ahead, std::uint64_t count) {
 
 // A worker: takes the blocks in the order they were handed on until the
 // reading stops. A block it fails to prepare (out of memory, or a span read
-// wrongly) is marked so,
-// for the caller to prepare again on its own thread, where what it throws
-// is met.
+// back wrongly) is marked so, for the caller to prepare again on its own
+// thread, where what it throws is met.
 void prepare_blocks(ReadAhead& ahead) {
     for (;;) {
         std::uint64_t count;

@@ -39,7 +39,7 @@ struct PreparedLine {
 
 // Consecutive lines of the drawing, and what preparing them found. A stop
 // line is always a block's last.
-struct alignas(64) LineBlock {
+struct LineBlock {
     long first_line = 0;  // the number of its first line
     std::string text;
     std::vector<KeptLine> lines;
