@@ -12,7 +12,9 @@ namespace {
 constexpr float SAMPLE_STEP = 0.2f;  // 0.20000000298023224: positions drift from exact fifths
 constexpr float SAMPLE_STEP_THIN = 1;
 
-constexpr std::int64_t HEAD = 65536;  // positions kept in a table: K up to 13107 pixels
+// Positions kept in a table at the step of 0.2: K up to 13107 pixels. At
+// another step, as many as reach as far.
+constexpr std::int64_t HEAD = 65536;
 
 // Position `j` steps into a run, exact in long double.
 long double run_position(const SampleRun& r, std::int64_t j) {
@@ -59,7 +61,8 @@ SampleSequence build_sequence(float step) {
     }
     seq.last = n;
     seq.runs.push_back(SampleRun{n, K, 0});  // the fixed point closes the list
-    seq.head.resize(static_cast<std::size_t>(std::min<std::int64_t>(HEAD, seq.last + 1)));
+    auto reach = static_cast<std::int64_t>(HEAD * static_cast<long double>(SAMPLE_STEP) / step);
+    seq.head.resize(static_cast<std::size_t>(std::min<std::int64_t>(reach, seq.last + 1)));
     seq.per_K = 1.0 / next_sample(0, step);
     K = 0;
     seq.head_step = 0;
