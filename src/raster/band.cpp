@@ -401,6 +401,14 @@ struct ColumnWalk {
     std::int64_t per_column;
 };
 
+// The walk of a line of the band whose samples up to `hi` lie in the table.
+ColumnWalk column_walk(const Band& b, const Line& ln, std::int64_t hi) {
+    const float* K = b.seq->head.data();
+    bool rising = (b.ux ? ln.incx : ln.incy) > 0;
+    double start_u = static_cast<double>(b.ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
+    return {&ln, K, hi, b.ux, rising, line_slack(ln, b.ux, K[hi]), start_u, samples_a_column(*b.seq)};
+}
+
 // Where the line's u leaves column c >= 1, as a position K: its samples
 // below the boundary lie in c or before it, those at or above it beyond.
 // A sample's u is start + 0.49 +- K, formed in extended precision with a
@@ -457,15 +465,13 @@ void extend(const Band& b, const Track& t, std::int64_t first, std::int64_t last
     if (hi < static_cast<std::int64_t>(b.seq->head.size())) {
         const float* K = b.seq->head.data();
         bool ux = b.ux;
-        bool rising = (ux ? ln.incx : ln.incy) > 0;
-        double start_u = static_cast<double>(ux ? ln.fx0 : ln.fy0) + SAMPLE_ROUNDING;
-        ColumnWalk cw = {&ln, K, hi, ux, rising, line_slack(ln, ux, K[hi]), start_u, samples_a_column(*b.seq)};
+        ColumnWalk cw = column_walk(b, ln, hi);
         double inc_w = ux ? ln.incy : ln.incx;
         bool take_first = Lowest == (inc_w >= 0);
         Slack slack_w = line_slack(ln, !ux, K[hi]);
         // A sample moves u by a step, less than a pixel: each column after
         // the first is the one next to the column before.
-        std::int32_t next = rising ? 1 : -1;
+        std::int32_t next = cw.rising ? 1 : -1;
         std::int32_t column = pixel_along(ln, ux, K[lo], cw.slack);
         for (std::int64_t start = lo; start <= hi; column += next) {  // the first sample of a column
             std::int64_t end = first_beyond(cw, start, column);
@@ -612,7 +618,7 @@ std::int64_t index_near_column(const Band& b, const Line& ln, std::int64_t c, st
 // Lowers `edge` (Lowest) or raises it to the w of the line's samples in
 // column c, which it crosses whole. Within the table of first positions the
 // column's first sample lies near (c - start) / step along the line: found
-// from there with a u or two, then the column's last one.
+// from there with a u or two, then, walking the column, its last one.
 template <bool Lowest>
 void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& edge) {
     PLIX_ASSERT(c >= t.first && c <= t.last);
@@ -621,23 +627,17 @@ void edge_of_line(const Band& b, const Track& t, std::int64_t c, std::int32_t& e
     const float* K = b.seq->head.data();
     bool ux = b.ux;
     double inc_w = ux ? ln.incy : ln.incx;
-    bool rising = (ux ? ln.incx : ln.incy) > 0;
-    Slack slack_u = line_slack(ln, ux, K[t.hi]), slack_w = line_slack(ln, !ux, K[t.hi]);
-    auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], slack_u); };
+    ColumnWalk cw = column_walk(b, ln, t.hi);
+    Slack slack_w = line_slack(ln, !ux, K[t.hi]);
+    auto column = [&](std::int64_t n) { return pixel_along(ln, ux, K[n], cw.slack); };
     // Before column c in the line's direction, or in it.
-    auto reached = [&](std::int64_t n) { return rising ? column(n) >= c : column(n) <= c; };
+    auto reached = [&](std::int64_t n) { return cw.rising ? column(n) >= c : column(n) <= c; };
     std::int64_t n = index_near_column(b, ln, c, t.lo, t.hi);
     while (n > t.lo && reached(n - 1)) --n;
     while (!reached(n)) ++n;  // the line crosses c whole: a sample lies in it
-    if (Lowest != (inc_w >= 0)) {
-        // The edge lies at the column's last sample. u moves one way, so the
-        // column's samples run from n to just before the first beyond it:
-        // from a guess about a column on, the same last one is found.
-        std::int64_t m = std::min(n + samples_a_column(*b.seq), t.hi);
-        while (m > n && column(m) != c) --m;
-        while (m < t.hi && column(m + 1) == c) ++m;
-        n = m;
-    }
+    // The edge lies at the column's first sample or at its last, the one
+    // before the first beyond it.
+    if (Lowest != (inc_w >= 0)) n = first_beyond(cw, n, static_cast<std::int32_t>(c)) - 1;
     std::int32_t w = pixel_along(ln, !ux, K[n], slack_w);
     edge = Lowest ? std::min(edge, w) : std::max(edge, w);
 }
